@@ -1,0 +1,184 @@
+#include "app/draw_screen.h"
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "app/fonts.h"
+#include "app/main_window.h"
+#include "app/text_access.h"
+#include "app/widgets.h"
+#include "presentation/background_music.h"
+#include "presentation/fonts_colours.h"
+
+namespace tirabel::app {
+namespace {
+
+QString literal(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+}  // namespace
+
+std::string WindowDrawScreen::selector_text() const { return window_.selector_text(); }
+
+bool WindowDrawScreen::repeats_allowed() const {
+    return window_.control<QCheckBox>(QStringLiteral("选择框_是否允许重复抽奖"))->isChecked();
+}
+
+bool WindowDrawScreen::effects_disabled() const {
+    return window_.control<QCheckBox>(QStringLiteral("选择框_禁用特效"))->isChecked();
+}
+
+bool WindowDrawScreen::music_enabled() const { return presentation::music_enabled(window_); }
+
+namespace {
+constexpr std::size_t kImmediateWinnerBytes = 16 * 1024;
+}
+
+void WindowDrawScreen::schedule_flush() {
+    if (flush_scheduled_) return;
+    flush_scheduled_ = true;
+    QTimer::singleShot(0, &window_, [this] { flush(); });
+}
+
+void WindowDrawScreen::flush() {
+    flush_scheduled_ = false;
+    if (winner_dirty_) {
+        winner_dirty_ = false;
+        set_text_bytes(window_.control(QStringLiteral("透明标签_中奖人")), winner_text_);
+    }
+    if (results_ && results_->size() != mirrored_) {
+        auto* box = window_.control<QPlainTextEdit>(QStringLiteral("结果"));
+        if (results_->size() < mirrored_) {
+            box->setPlainText(to_qstring(*results_));
+        } else {
+            QTextCursor cursor(box->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(to_qstring(std::string_view(*results_).substr(mirrored_)));
+        }
+        mirrored_ = results_->size();
+    }
+}
+
+void WindowDrawScreen::message(std::string_view text, std::string_view caption) {
+    flush();
+    if (caption.empty())
+        window_.platform().dialogs.message(literal(text));
+    else
+        window_.platform().dialogs.message(literal(text), literal(caption));
+}
+
+bool WindowDrawScreen::ok_cancel(std::string_view text, std::string_view caption) {
+    flush();
+    return window_.platform().dialogs.ok_cancel(literal(text), literal(caption));
+}
+
+void WindowDrawScreen::show_stop_button() {
+    window_.control(QStringLiteral("超级按钮_开始"))->hide();
+    QWidget* stop = window_.control(QStringLiteral("超级按钮_停止"));
+    stop->show();
+    stop->setFocus();
+}
+
+void WindowDrawScreen::show_start_button() {
+    QWidget* start = window_.control(QStringLiteral("超级按钮_开始"));
+    start->show();
+    start->setFocus();
+    window_.control(QStringLiteral("超级按钮_停止"))->hide();
+}
+
+void WindowDrawScreen::focus_start_button() { window_.control(QStringLiteral("超级按钮_开始"))->setFocus(); }
+
+void WindowDrawScreen::raise_selector_and_buttons() {
+    for (const char* name : {"组合框1", "超级按钮_开始", "超级按钮_停止"}) window_.control(QString::fromUtf8(name))->raise();
+}
+
+void WindowDrawScreen::mark_config_hidden() { window_.config().mark_hidden(); }
+
+void WindowDrawScreen::set_congratulation_width_to_screen() {
+    int width = window_.width();
+    if (auto* screen = QGuiApplication::primaryScreen()) width = screen->geometry().width();
+    QWidget* label = window_.control(QStringLiteral("透明标签_恭喜"));
+    label->resize(width, label->height());
+}
+
+void WindowDrawScreen::set_congratulation_text(std::string_view text) {
+    set_text_bytes(window_.control(QStringLiteral("透明标签_恭喜")), text);
+}
+
+void WindowDrawScreen::show_congratulation() { window_.control(QStringLiteral("透明标签_恭喜"))->show(); }
+
+void WindowDrawScreen::set_winner_text(std::string_view text) {
+    winner_text_.assign(text);
+    winner_dirty_ = false;
+    set_text_bytes(window_.control(QStringLiteral("透明标签_中奖人")), text);
+}
+
+void WindowDrawScreen::append_winner_text(std::string_view text) {
+    winner_text_.append(text);
+    if (winner_text_.size() <= kImmediateWinnerBytes) {
+        winner_dirty_ = false;
+        set_text_bytes(window_.control(QStringLiteral("透明标签_中奖人")), winner_text_);
+    } else {
+        winner_dirty_ = true;
+        schedule_flush();
+    }
+}
+
+std::string WindowDrawScreen::winner_text() const {
+    return winner_dirty_ ? winner_text_ : text_bytes(window_.control(QStringLiteral("透明标签_中奖人")));
+}
+
+void WindowDrawScreen::set_winner_visible(bool visible) {
+    window_.control(QStringLiteral("透明标签_中奖人"))->setVisible(visible);
+}
+
+int WindowDrawScreen::winner_font_points() const {
+    return font_points(window_.control(QStringLiteral("透明标签_中奖人"))->font());
+}
+
+void WindowDrawScreen::set_winner_height(int pixels) {
+    QWidget* label = window_.control(QStringLiteral("透明标签_中奖人"));
+    // Qt caps widget sizes; a huge batch gives the largest label Qt allows.
+    label->resize(label->width(), std::clamp(pixels, 0, QWIDGETSIZE_MAX));
+}
+
+void WindowDrawScreen::set_progress_text(std::string_view text, bool fit_width) {
+    QWidget* label = window_.control(QStringLiteral("透明标签_抽取进度"));
+    set_text_bytes(label, text);
+    if (fit_width) label->resize(static_cast<int>(std::min<std::size_t>(text.size() * 11, QWIDGETSIZE_MAX)), label->height());
+}
+
+void WindowDrawScreen::copy_subtitle_colour() { presentation::copy_subtitle_colour(window_); }
+
+void WindowDrawScreen::results_changed(const std::string& results_text) {
+    // Nobody reads the hidden box while a batch is being fixed: bring it up to date later.
+    results_ = &results_text;
+    schedule_flush();
+}
+
+bool WindowDrawScreen::celebration_open() const { return window_.celebration_open(); }
+void WindowDrawScreen::open_celebration() { window_.open_celebration(); }
+void WindowDrawScreen::close_celebration() { window_.close_celebration(); }
+
+void WindowDrawScreen::play_tick() { window_.platform().audio.play(platform::Sound::Tick); }
+void WindowDrawScreen::play_result() { window_.platform().audio.play(platform::Sound::Result); }
+
+void WindowDrawScreen::start_music() {
+    window_.platform().audio.loop_music(QString::fromStdString((window_.run_directory() / presentation::kMusicFile).string()));
+}
+
+void WindowDrawScreen::stop_all_sounds() { window_.platform().audio.stop_all(); }
+std::uint64_t WindowDrawScreen::tick_ms() { return window_.platform().clock.tick_ms(); }
+void WindowDrawScreen::process_events() {
+    flush();
+    window_.platform().clock.process_events();
+}
+void WindowDrawScreen::pause(int ms) { window_.platform().clock.pause(ms); }
+bool WindowDrawScreen::quitting() const { return window_.quitting(); }
+
+}  // namespace tirabel::app

@@ -1,0 +1,25 @@
+#pragma once
+// Design fonts are given as character heights in pixels; everything stored and every height
+// rule works on integer points. The design faces do not exist on Linux, so they are mapped to
+// installed CJK faces.
+#include <QFont>
+#include <QString>
+
+namespace tirabel::app {
+
+// Map the design faces ("宋体", "黑体", "幼圆", ...) to installed CJK families.
+void register_font_substitutes();
+
+// The screen's logical DPI (96 when there is no screen).
+double logical_dpi();
+
+// Pixel height -> integer points at the logical DPI (rounded).
+int points_from_pixels(int pixels);
+
+// A font of the given design face, pixel height and weight, sized in points.
+QFont design_font(const QString& face, int pixel_height, bool bold);
+
+// A font's size in integer points, also for a font that was sized in pixels.
+int font_points(const QFont& font);
+
+}  // namespace tirabel::app

@@ -1,0 +1,265 @@
+#include "app/main_window.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+#include "app/draw_screen.h"
+#include "app/fonts.h"
+#include "app/resources.h"
+#include "app/text_access.h"
+#include "app/widgets.h"
+#include "console/level_selection.h"
+#include "console/password_window.h"
+#include "console/settings_panel.h"
+#include "presentation/effects_window.h"
+
+namespace tirabel::app {
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kYellow(255, 255, 0);
+
+struct LabelDesign {
+    const char* name;
+    int x, y, w, h;
+    const char* text;
+    QColor colour;
+    Qt::Alignment align;
+    const char* face;  // nullptr: the default face
+    int pixels;
+    bool bold;
+    bool shown;
+};
+
+// The transparent labels of the window, in stacking order (later ones on top).
+TransparentLabel* make_label(QWidget* parent, const LabelDesign& d) {
+    auto* l = new TransparentLabel(parent);
+    l->setObjectName(QString::fromUtf8(d.name));
+    l->setGeometry(d.x, d.y, d.w, d.h);
+    l->setText(QString::fromUtf8(d.text));
+    l->set_text_colour(d.colour);
+    l->setAlignment(d.align);
+    QFont f = d.face ? design_font(QString::fromUtf8(d.face), d.pixels, d.bold)
+                     : design_font(QFont().family(), d.pixels, d.bold);
+    l->setFont(f);
+    l->setVisible(d.shown);
+    return l;
+}
+
+QImage load_face(const char* resource) { return QImage(QString::fromUtf8(resource)); }
+
+}  // namespace
+
+MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Platform& platform,
+                       draw::ParticipantPool& pool, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      run_directory_(std::move(run_directory)),
+      platform_(platform),
+      pool_(pool),
+      prize_table_(*this),
+      config_(run_directory_ / store::kConfigFileName),
+      results_log_(run_directory_ / draw::kResultsFileName) {
+    init_resources();
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Tirabel Ver2.5"));
+    setGeometry(50, 50, 1000, 760);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(255, 0, 0));
+    setPalette(p);
+    setAutoFillBackground(false);
+    create_controls();
+    menu_ = build_popup_menu(this);
+    draw_screen_ = std::make_unique<WindowDrawScreen>(*this);
+    draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_, platform_.random,
+                                                    results_log_);
+    connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,
+            [this] { console::select_level(*this); });
+    connect(control<ImageButton>(QStringLiteral("超级按钮_开始")), &QAbstractButton::clicked, this,
+            [this] { draw_cycle_->start_draw(); });
+    connect(control<ImageButton>(QStringLiteral("超级按钮_停止")), &QAbstractButton::clicked, this,
+            [this] { draw_cycle_->stop_draw(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::create_controls() {
+    const auto top_centre = Qt::AlignHCenter | Qt::AlignTop;
+    make_label(this, {"透明标签_主标题", 24, 20, 976, 90, "某某公司销售现场抽奖活动", kWhite, top_centre, "宋体", 64,
+                      true, true});
+    make_label(this, {"透明标签_副标题", 0, 120, 1024, 60, "----------2011年销售现场抽奖活动---------\r\n\r\n",
+                      kWhite, top_centre, "幼圆", 27, true, true});
+
+    auto* start = new ImageButton(this);
+    start->setObjectName(QStringLiteral("超级按钮_开始"));
+    start->setGeometry(465, 190, 199, 70);
+    start->set_face(load_face(":/faces/start.jpg"));
+    auto* stop = new ImageButton(this);
+    stop->setObjectName(QStringLiteral("超级按钮_停止"));
+    stop->setGeometry(465, 190, 199, 70);
+    stop->set_face(load_face(":/faces/stop.jpg"));
+    stop->hide();
+
+    auto* handle = make_label(this, {"透明标签_按钮移动", 671, 264, 25, 64, "", kWhite, Qt::AlignLeft, "宋体", 12,
+                                     false, true});
+    handle->setCursor(Qt::PointingHandCursor);
+
+    make_label(this, {"透明标签_恭喜", 8, 265, 976, 70, "", kYellow, top_centre, "宋体", 48, true, false});
+    make_label(this, {"透明标签_中奖人", 64, 340, 920, 70, "", kYellow, top_centre, "宋体", 53, true, true});
+    make_label(this, {"透明标签_奖品名称", 728, 400, 270, 0, "", kYellow, top_centre, nullptr, 29, true, false});
+
+    auto* picture = new PictureBox(this);
+    picture->setObjectName(QStringLiteral("图片框_奖品"));
+    picture->setGeometry(728, 440, 270, 220);
+
+    make_label(this, {"透明标签_奖项等级", 51, 704, 125, 30, "选择奖项等级：", kWhite, Qt::AlignLeft | Qt::AlignVCenter,
+                      "宋体", 19, false, true});
+
+    auto* selector = new QComboBox(this);
+    selector->setObjectName(QStringLiteral("组合框1"));
+    selector->setGeometry(180, 704, 108, 30);
+    selector->setEditable(false);
+    selector->setFont(design_font(QStringLiteral("宋体"), 16, false));
+    QPalette sp = selector->palette();
+    for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window}) sp.setColor(role, QColor(255, 168, 255));
+    for (auto role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText}) sp.setColor(role, QColor(0, 0, 128));
+    selector->setPalette(sp);
+
+    make_label(this, {"透明标签_抽取进度", 296, 704, 40, 30, "", QColor(255, 128, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      "宋体", 19, true, true});
+
+    settings_panel_ = std::make_unique<console::SettingsPanel>(*this);
+
+    auto* results = new QPlainTextEdit(this);
+    results->setObjectName(QStringLiteral("结果"));
+    results->setGeometry(24, 64, 88, 32);
+    results->hide();
+    auto* staging = new QListWidget(this);
+    staging->setObjectName(QStringLiteral("列表框_中转"));
+    staging->setGeometry(192, 16, 112, 256);
+    staging->hide();
+    auto* title_holder = new QLineEdit(this);
+    title_holder->setObjectName(QStringLiteral("编辑框1"));
+    title_holder->setGeometry(32, 200, 40, 16);
+    title_holder->hide();
+}
+
+std::string MainWindow::level_name(int k) const {
+    return text_bytes(control(QStringLiteral("编辑框_奖项%1").arg(k)));
+}
+
+std::string MainWindow::level_quota(int k) const {
+    return text_bytes(control(QStringLiteral("编辑框_奖项人数%1").arg(k)));
+}
+
+std::string MainWindow::level_batch(int k) const {
+    return text_bytes(control(QStringLiteral("编辑框_一次抽%1").arg(k)));
+}
+
+std::string MainWindow::designated(int k, int slot) const {
+    return text_bytes(control(console::SettingsPanel::designated_field_name(k, slot)));
+}
+
+std::string MainWindow::selector_text() const {
+    auto* selector = control<QComboBox>(QStringLiteral("组合框1"));
+    if (selector->currentIndex() < 0) return {};
+    // Items keep the exact bytes of the level name they were filled from.
+    const QByteArray bytes = selector->currentData().toByteArray();
+    if (bytes.isNull()) return text_bytes(selector);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void MainWindow::open_celebration() {
+    close_celebration();
+    effects_ = new presentation::EffectsWindow(this);
+    effects_->show();
+    effects_->raise();
+}
+
+void MainWindow::close_celebration() {
+    if (effects_) effects_->close();
+    effects_ = nullptr;
+}
+
+bool MainWindow::celebration_open() const { return !effects_.isNull(); }
+
+void MainWindow::set_background_bytes(const QByteArray& bytes) {
+    // Decode no larger than the screen: the picture is stretched over the window anyway.
+    QSize limit(4096, 4096);
+    if (auto* screen = QGuiApplication::primaryScreen()) limit = screen->size().expandedTo(QSize(1024, 768));
+    background_ = decode_picture(bytes, limit);
+    background_scaled_ = QPixmap();
+    update();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    background_scaled_ = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    if (background_.isNull()) {
+        p.fillRect(event->rect(), QColor(255, 0, 0));
+        return;
+    }
+    // Scale once per size; a rolling frame then only copies the needed part.
+    if (background_scaled_.size() != size())
+        background_scaled_ = QPixmap::fromImage(
+            background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    p.drawPixmap(event->rect(), background_scaled_, event->rect());
+}
+
+bool MainWindow::opens_menu_on_right_press(const QWidget* pressed) const {
+    if (pressed == nullptr || pressed == this) return true;
+    static const QStringList names = {QStringLiteral("透明标签_主标题"), QStringLiteral("透明标签_副标题"),
+                                      QStringLiteral("透明标签_恭喜"),   QStringLiteral("透明标签_中奖人"),
+                                      QStringLiteral("透明标签_抽取进度"), QStringLiteral("图片框_奖品")};
+    return pressed->parentWidget() == this && names.contains(pressed->objectName());
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    // Presses that a child does not take arrive here: find the control under the pointer.
+    if (event->button() == Qt::RightButton) {
+        QWidget* pressed = childAt(event->position().toPoint());
+        if (opens_menu_on_right_press(pressed)) {
+            event->accept();
+            open_popup_menu(event->globalPosition().toPoint());
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Whatever runs nested (a rolling draw, a wait) must not outlive the window.
+    quitting_ = true;
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::open_popup_menu(const QPoint& global_pos) {
+    QAction* chosen = menu_->exec(global_pos);
+    MenuCommand command;
+    if (command_of(chosen, command)) run_menu_command(command);
+}
+
+void MainWindow::run_menu_command(MenuCommand command) {
+    switch (command) {
+        case MenuCommand::PrizeSettings:
+            console::open_password_window(*this);
+            break;
+        case MenuCommand::Forfeit:
+            draw_cycle_->forfeit_last_winner();
+            break;
+        // Items whose operations are not built yet do nothing.
+        default:
+            break;
+    }
+}
+
+}  // namespace tirabel::app

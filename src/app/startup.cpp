@@ -1,0 +1,160 @@
+#include "app/startup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "app/text_access.h"
+#include "app/widgets.h"
+#include "console/level_selection.h"
+#include "console/prize_pictures.h"
+#include "console/settings_panel.h"
+#include "presentation/background_music.h"
+#include "presentation/fonts_colours.h"
+#include "presentation/layout.h"
+#include "presentation/titles.h"
+#include "store/pool_file.h"
+#include "store/text_scrambler.h"
+#include "text/number.h"
+
+namespace tirabel::app {
+namespace {
+
+constexpr const char* kLevelWords[8] = {"特等奖", "一等奖", "二等奖", "三等奖", "四等奖", "五等奖", "六等奖", "七等奖"};
+
+QWidget* field(MainWindow& window, const QString& name) { return window.control(name); }
+QCheckBox* check_box(MainWindow& window, const char* name) {
+    return window.control<QCheckBox>(QString::fromUtf8(name));
+}
+std::string key(const char* word, const char* suffix = "") { return std::string(word) + suffix; }
+
+}  // namespace
+
+void load_pool_file(MainWindow& window) {
+    std::vector<std::string> designated;
+    designated.reserve(24);
+    for (int slot = 1; slot <= 3; ++slot)
+        for (int k = 1; k <= 8; ++k) designated.push_back(window.designated(k, slot));
+    const bool repeats = check_box(window, "选择框_是否允许重复抽奖")->isChecked();
+    window.pool().clear();
+    store::load_pool_file(window.run_directory() / store::kPoolFileName, repeats, designated, window.pool());
+}
+
+bool run_startup(MainWindow& window) {
+    QSize screen(1024, 768);
+    if (auto* s = QGuiApplication::primaryScreen()) screen = s->geometry().size();
+    return run_startup(window, screen);
+}
+
+bool run_startup(MainWindow& window, QSize screen) {
+    store::ConfigFile& config = window.config();
+    platform::Platform& platform = window.platform();
+
+    // 1. Without the participant list there is nothing to draw.
+    if (!std::filesystem::exists(window.run_directory() / store::kPoolFileName)) {
+        platform.dialogs.message(QStringLiteral("抽奖号码库文件不存在！"), QStringLiteral("抽奖号码库文件不存在"));
+        return false;
+    }
+
+    // 2. Effects option.
+    check_box(window, "选择框_禁用特效")->setChecked(config.read_flag("zbt", "禁用特效"));
+
+    // 3. Designated winners: letter k belongs to level k mod 8 + 1, slot k div 8 + 1.
+    for (int k = 0; k < 24; ++k) {
+        const std::string letter(1, static_cast<char>('a' + k));
+        set_text_bytes(field(window, console::SettingsPanel::designated_field_name(k % 8 + 1, k / 8 + 1)),
+                       store::TextScrambler::unscramble(config.read("zbt", letter)));
+    }
+
+    // 4. Batch sizes: only when the first level's key holds something.
+    if (!config.read("zbt", "特等奖一次抽取人数").empty())
+        for (int k = 1; k <= 8; ++k)
+            set_text_bytes(field(window, QStringLiteral("编辑框_一次抽%1").arg(k)),
+                           config.read("zbt", key(kLevelWords[k - 1], "一次抽取人数")));
+
+    // 5. Frame delay: acts from the next start only, so it is taken here once.
+    const std::string speed = config.read("zbt", "滚动速度");
+    if (!speed.empty()) {
+        window.draw_state().frame_delay_ms = text::text_to_int(speed);
+        set_text_bytes(field(window, QStringLiteral("编辑框_滚动速度")), speed);
+    } else {
+        window.draw_state().frame_delay_ms = 30;
+    }
+
+    // 6. Repeat option.
+    check_box(window, "选择框_是否允许重复抽奖")->setChecked(config.read_flag("zbt", "是否允许重复"));
+
+    // 7. Button option.
+    const bool hide_buttons = config.read_flag("zbt", "不显示按钮");
+    for (const char* name : {"超级按钮_开始", "超级按钮_停止"}) {
+        QWidget* b = window.control(QString::fromUtf8(name));
+        b->resize(b->width(), hide_buttons ? 0 : 70);
+    }
+    check_box(window, "选择框_不显示按钮")->setChecked(hide_buttons);
+
+    // 8. The participant list, then a fresh seed.
+    load_pool_file(window);
+    platform.random.reseed(platform.clock.tick_ms());
+
+    // 9. Start has the focus; the draw begins at winner number 1.
+    window.control(QStringLiteral("超级按钮_开始"))->setFocus();
+    window.draw_state().next_winner_number = 1;
+
+    // 10, 11. Quotas and names; a missing key empties the field.
+    for (int k = 1; k <= 8; ++k)
+        set_text_bytes(field(window, QStringLiteral("编辑框_奖项人数%1").arg(k)),
+                       config.read("zbt", key(kLevelWords[k - 1], "人数")));
+    for (int k = 1; k <= 8; ++k)
+        set_text_bytes(field(window, QStringLiteral("编辑框_奖项%1").arg(k)), config.read("zbt", kLevelWords[k - 1]));
+
+    // 12. Prize picture size.
+    const std::string picture_width = config.read("zbt", "奖品图片宽");
+    if (!picture_width.empty()) {
+        QWidget* width_field = field(window, QStringLiteral("编辑框_奖品图片宽"));
+        QWidget* height_field = field(window, QStringLiteral("编辑框_奖品图片高"));
+        set_text_bytes(width_field, picture_width);
+        set_text_bytes(height_field, config.read("zbt", "奖品图片高"));
+        console::apply_picture_box_size(window);
+    }
+
+    // 13-15. Fonts, background, music switch.
+    presentation::restore_fonts(window);
+    presentation::restore_background(window);
+    presentation::restore_music_choice(window);
+
+    // 16. The level selector.
+    console::fill_level_selector(window);
+
+    // 17. A selector that already names a level shows its picture (never after a fresh fill).
+    auto* selector = window.control<QComboBox>(QStringLiteral("组合框1"));
+    const std::string selected = text_bytes(selector);
+    auto* picture = window.control<PictureBox>(QStringLiteral("图片框_奖品"));
+    if (!selected.empty()) {
+        if (auto k = window.prize_table().find_level(selected)) {
+            console::load_prize_picture(window, *k);
+            window.draw_state().end_number = text::truncate_to_int(window.prize_table().quota(*k) + 1);
+        }
+    }
+    picture->setVisible(picture->has_picture());
+    window.control(QStringLiteral("透明标签_奖品名称"))->setVisible(picture->has_picture());
+
+    // 18.
+    config.mark_hidden();
+
+    // 19-21. Layout for this screen, stored positions, title heights.
+    presentation::place_presentation_controls(window, screen);
+    presentation::restore_positions(window, screen);
+    presentation::fit_title_heights(window);
+
+    window.show();
+    window.control(QStringLiteral("超级按钮_开始"))->setFocus();
+
+    // 22. cjini.txt may replace the main title (its message needs the window on screen).
+    presentation::apply_title_override(window);
+    return true;
+}
+
+}  // namespace tirabel::app

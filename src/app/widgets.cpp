@@ -1,0 +1,91 @@
+#include "app/widgets.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace tirabel::app {
+
+TransparentLabel::TransparentLabel(QWidget* parent) : QLabel(parent) {
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+void TransparentLabel::set_text_colour(QColor colour) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Text, colour);
+    setPalette(p);
+}
+
+QColor TransparentLabel::text_colour() const { return palette().color(QPalette::WindowText); }
+
+ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ImageButton::set_face(const QImage& face) {
+    face_ = face;
+    update();
+}
+
+void ImageButton::paintEvent(QPaintEvent*) {
+    if (width() <= 0 || height() <= 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!face_.isNull()) p.drawImage(rect(), face_);
+    if (isDown()) p.fillRect(rect(), QColor(0, 0, 0, 50));
+}
+
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat()) click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+QImage decode_picture(const QByteArray& bytes, QSize max_size) {
+    if (bytes.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid()) return {};
+    if (size.width() > max_size.width() || size.height() > max_size.height())
+        reader.setScaledSize(size.scaled(max_size, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(255, 0, 0));
+    setPalette(p);
+}
+
+void PictureBox::set_picture_bytes(const QByteArray& bytes) {
+    bytes_ = bytes;
+    image_ = decode_picture(bytes);
+    update();
+}
+
+void PictureBox::set_picture_image(const QImage& image) {
+    image_ = image;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    QPainter p(this);
+    for (int y = 0; y < height(); y += image_.height())
+        for (int x = 0; x < width(); x += image_.width()) p.drawImage(x, y, image_);
+}
+
+}  // namespace tirabel::app

@@ -1,0 +1,16 @@
+#pragma once
+// The level selector 组合框1: filled with the named levels, and choosing an item positions the
+// draw on that level.
+namespace tirabel::app {
+class MainWindow;
+}
+
+namespace tirabel::console {
+
+// Empties the selector and adds every non-empty level name, levels 1 to 8; nothing selected.
+void fill_level_selector(app::MainWindow& window);
+
+// Item-chosen event of 组合框1 (also when the same item is chosen again).
+void select_level(app::MainWindow& window);
+
+}  // namespace tirabel::console

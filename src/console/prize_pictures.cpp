@@ -1,0 +1,54 @@
+#include "console/prize_pictures.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <system_error>
+
+#include "app/main_window.h"
+#include "app/widgets.h"
+#include "store/file_io.h"
+
+namespace tirabel::console {
+
+namespace fs = std::filesystem;
+
+fs::path prize_picture_path(const app::MainWindow& window, int level) {
+    return window.run_directory() / kPictureFolder / (std::to_string(level) + ".jpg");
+}
+
+void load_prize_picture(app::MainWindow& window, int level) {
+    const std::string bytes = store::read_file_bytes(prize_picture_path(window, level)).bytes;
+    window.control<app::PictureBox>(QStringLiteral("图片框_奖品"))
+        ->set_picture_bytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void choose_prize_picture(app::MainWindow& window, int level) {
+    const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
+    if (!chosen) return;
+    std::error_code ec;
+    const fs::path source = chosen->toStdString();
+    const fs::path target = prize_picture_path(window, level);
+    if (fs::equivalent(source, target, ec)) return;
+    // Copied through a temporary file so a failed copy never leaves half a picture.
+    const auto bytes = store::read_file_bytes(source);
+    if (bytes.status == store::ReadStatus::ok && fs::is_directory(target.parent_path(), ec))
+        store::write_file_atomically(target, bytes.bytes);
+}
+
+void clear_prize_picture(app::MainWindow& window, int level) {
+    std::error_code ec;
+    fs::remove(prize_picture_path(window, level), ec);
+}
+
+void refresh_picture_marks(app::MainWindow& window) {
+    for (int k = 1; k <= 8; ++k) {
+        std::error_code ec;
+        const bool present = fs::exists(prize_picture_path(window, k), ec);
+        window.control<QPushButton>(QStringLiteral("按钮_奖项%1浏览").arg(k))
+            ->setText(present ? QStringLiteral("《有") : QStringLiteral("《无"));
+    }
+    QWidget* panel = window.control(QStringLiteral("外形框1"));
+    if (panel->isVisible()) panel->raise();
+}
+
+}  // namespace tirabel::console

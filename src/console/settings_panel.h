@@ -1,0 +1,58 @@
+#pragma once
+// The prize settings panel: a framed panel on the main window holding the eight prize levels,
+// the picture size, the rolling speed and the three options. Hidden until the password
+// window opens it.
+#include <QObject>
+#include <QString>
+
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QCheckBox;
+class QPushButton;
+class QTimer;
+
+namespace tirabel::app {
+class MainWindow;
+}
+
+namespace tirabel::console {
+
+class SettingsPanel : public QObject {
+    Q_OBJECT
+public:
+    explicit SettingsPanel(app::MainWindow& window);
+
+    // 编辑框_中奖人k, 编辑框_中奖人kk, 编辑框_中奖人kkk for slot 1, 2, 3.
+    static QString designated_field_name(int level, int slot);
+
+    // Shown only through the password window.
+    void show_panel();
+    void close_panel();
+    // Clicked event of 按钮_保存.
+    void save_settings();
+    // Clicked events of 选择框_不显示按钮 and 选择框_禁用特效.
+    void apply_hide_buttons();
+    void apply_disable_effects();
+
+    QFrame* frame() const { return frame_; }
+    QGroupBox* group() const { return group_; }
+    QTimer* picture_timer() const { return picture_timer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void create_controls();
+    void connect_controls();
+
+    app::MainWindow& window_;
+    QFrame* frame_ = nullptr;
+    QGroupBox* group_ = nullptr;
+    QTimer* picture_timer_ = nullptr;
+};
+
+// 图片框_奖品 takes the width and height typed in the panel.
+void apply_picture_box_size(app::MainWindow& window);
+
+}  // namespace tirabel::console

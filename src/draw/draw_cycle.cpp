@@ -1,0 +1,259 @@
+#include "draw/draw_cycle.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "text/codec.h"
+#include "text/number.h"
+
+namespace tirabel::draw {
+
+namespace {
+
+// Frames of up to this many lines show one entry per batch place; larger batches show one.
+constexpr std::int32_t kMaxFrameLines = 20;
+constexpr int kCelebrationPollMs = 10;
+
+std::int32_t saturate(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+// Program texts that meet stored GBK text, converted once.
+const std::string& text_drawn() {
+    static const std::string s = text::gbk(" 已抽取");
+    return s;
+}
+const std::string& text_persons() {
+    static const std::string s = text::gbk("名");
+    return s;
+}
+const std::string& text_congratulations() {
+    static const std::string s = text::gbk("恭喜：");
+    return s;
+}
+
+// One line per batch place, each F x 1.8 pixels high. A huge batch would overflow int, so the
+// product is formed in 64 bits and pinned to the range.
+int winner_height(int font_points, std::int32_t batch) {
+    const std::int64_t line = text::floor_to_int(static_cast<double>(font_points) * 1.8);
+    return saturate(line * static_cast<std::int64_t>(batch));
+}
+
+}  // namespace
+
+std::string DrawCycle::progress_text(std::string_view selector, std::int32_t n) {
+    std::string s;
+    s.reserve(selector.size() + text_drawn().size() + 12 + text_persons().size());
+    s.append(selector);
+    s.append(text_drawn());
+    s.append(std::to_string(n));
+    s.append(text_persons());
+    return s;
+}
+
+void DrawCycle::start_draw() {
+    if (screen_.celebration_open()) screen_.close_celebration();
+
+    const std::string selector = screen_.selector_text();
+    if (!table_.is_available(selector)) {
+        screen_.message(kLevelUnavailableMessage);
+        return;
+    }
+
+    const std::optional<int> level = table_.find_level(selector);
+    std::array<std::string, 3> designated{};
+    if (level) {
+        for (int slot = 1; slot <= 3; ++slot) designated[slot - 1] = table_.designated(*level, slot);
+    }
+
+    if (selector.empty()) {
+        screen_.message("您没有选择任何奖项，请选择！", "信息提示");
+        return;
+    }
+
+    if (state_.next_winner_number >= state_.end_number) {
+        // Closing it here makes the availability test refuse the level from now on.
+        if (level) table_.set_closed_at(*level, saturate(std::int64_t{state_.next_winner_number} - 1));
+        screen_.message("本奖项抽取完毕", "信息提示");
+        return;
+    }
+
+    screen_.show_stop_button();
+    state_.rolling = true;
+    screen_.mark_config_hidden();
+    screen_.set_congratulation_width_to_screen();
+
+    const std::size_t start_size = pool_.size();
+    if (start_size == 0) {
+        // Stop stays shown and rolling stays set: the operator leaves this state with Stop.
+        screen_.message("没有抽奖数据 或 抽奖名单已经抽完！");
+        return;
+    }
+
+    screen_.set_congratulation_text("");
+    screen_.set_winner_visible(false);
+
+    const std::int32_t batch = level ? table_.batch(*level) : 0;
+    state_.batch_size = batch;
+
+    if (screen_.music_enabled()) screen_.start_music();
+
+    bool fix = true;
+    for (int frame = 1;; ++frame) {
+        if (frame > kMaxFrames) {
+            // Nobody pressed Stop for the whole run of frames: give up without winners and
+            // leave Stop shown, so the operator's next press ends the draw.
+            fix = false;
+            break;
+        }
+        // The program is ending: no winners are fixed for a draw it leaves behind.
+        if (screen_.quitting()) return;
+        if (!state_.rolling) break;
+
+        random_.reseed(screen_.tick_ms());
+        screen_.set_winner_height(winner_height(screen_.winner_font_points(), batch));
+        screen_.set_winner_text(frame_text(start_size, batch));
+        screen_.set_winner_visible(true);
+        screen_.process_events();
+        screen_.play_tick();
+        screen_.pause(std::max(0, state_.frame_delay_ms));
+    }
+
+    if (fix) fix_winners(designated, batch);
+    screen_.raise_selector_and_buttons();
+    if (!screen_.effects_disabled()) celebrate();
+}
+
+std::string DrawCycle::frame_text(std::size_t start_size, std::int32_t batch) {
+    // Picks range over the pool as it was at Start; a nested draw may have removed entries
+    // since, so a pick past the current end shows the last entry instead.
+    auto pick = [&]() -> std::string_view {
+        const auto pos = static_cast<std::size_t>(random_.uniform(1, static_cast<std::int64_t>(start_size)));
+        return pool_.at(std::min(pos, pool_.size()));
+    };
+
+    std::string text;
+    if (batch < 1 || batch > kMaxFrameLines) {
+        text = pick();
+        return text;
+    }
+    for (std::int32_t i = 0; i < batch; ++i) {
+        if (i > 0) text += "\r\n";
+        text += pick();
+    }
+    return text;
+}
+
+void DrawCycle::stop_draw() {
+    state_.rolling = false;
+    screen_.show_start_button();
+    screen_.stop_all_sounds();
+}
+
+void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::int32_t batch) {
+    screen_.set_winner_text("");
+
+    // 64 bits so that counting past the last 32-bit number cannot overflow; the state keeps
+    // the saturated value.
+    std::int64_t w = state_.next_winner_number;
+    const std::int64_t e = state_.end_number;
+    const bool repeats = screen_.repeats_allowed();
+
+    for (std::int64_t i = 1; i <= batch; ++i) {
+        if (pool_.empty()) break;  // only reachable when something emptied the pool during rolling
+
+        const std::string selector = screen_.selector_text();
+        const auto v = static_cast<std::size_t>(random_.uniform(1, static_cast<std::int64_t>(pool_.size())));
+        std::string winner(pool_.at(v));
+
+        // Designated names take the last places of the quota: the first one the last place.
+        if (w + 1 == e - 2 && !designated[2].empty()) {
+            winner = designated[2];
+        } else if (w + 1 == e - 1 && !designated[1].empty()) {
+            winner = designated[1];
+        } else if (w + 1 == e && !designated[0].empty()) {
+            winner = designated[0];
+        }
+
+        winner += "\r\n";
+        screen_.append_winner_text(winner);
+        winner.resize(winner.size() - 2);
+        results_.append_winner(winner, selector);
+        screen_.results_changed(results_.text());
+        screen_.set_winner_visible(true);
+
+        // The drawn position leaves even when a designated name took its place.
+        if (!repeats) pool_.remove(v);
+
+        screen_.set_congratulation_text(text_congratulations() + selector);
+        screen_.show_congratulation();
+        results_.write_results_file();
+
+        const std::int32_t number = saturate(w);
+        if (auto level = table_.find_level(selector)) table_.set_drawn_count(*level, number);
+        screen_.set_progress_text(progress_text(selector, number), true);
+        screen_.copy_subtitle_colour();
+
+        ++w;
+        state_.next_winner_number = saturate(w);
+
+        if (pool_.empty()) {
+            screen_.message("参与抽奖名单已经抽取完毕！");
+            break;
+        }
+        // Equality on purpose: when the level was reselected during rolling and W is already
+        // past E, the whole batch is fixed.
+        if (w == e) break;
+    }
+
+    screen_.play_result();
+}
+
+void DrawCycle::celebrate() {
+    screen_.open_celebration();
+    screen_.focus_start_button();
+    // The window stays usable while the fireworks play: Start pressed now runs a whole new
+    // draw inside this wait.
+    const std::uint64_t t0 = screen_.tick_ms();
+    while (screen_.tick_ms() - t0 < static_cast<std::uint64_t>(kCelebrationMs) && !screen_.quitting()) {
+        screen_.process_events();
+        screen_.pause(kCelebrationPollMs);
+    }
+    if (screen_.celebration_open()) screen_.close_celebration();
+}
+
+void DrawCycle::forfeit_last_winner() {
+    if (screen_.selector_text().empty()) {
+        screen_.message("没有选择抽奖等级！请选择！");
+        return;
+    }
+    if (state_.next_winner_number == 1) {
+        screen_.message("当前奖项还没有人抽取！");
+        return;
+    }
+    if (!screen_.ok_cancel("确定放弃当前中奖人的奖项吗？放弃后自动增加一个抽奖名额！",
+                           "确定放弃当前中奖人？"))
+        return;
+
+    // The box ran its own event loop; take the selector as it stands now.
+    const std::string selector = screen_.selector_text();
+    state_.next_winner_number = saturate(std::int64_t{state_.next_winner_number} - 1);
+    const std::int32_t last = saturate(std::int64_t{state_.next_winner_number} - 1);
+    screen_.set_progress_text(progress_text(selector, last), false);
+
+    if (auto level = table_.find_level(selector)) {
+        // closed_at below the quota reopens a level that Start had already closed.
+        table_.set_closed_at(*level, last);
+        table_.set_drawn_count(*level, saturate(std::int64_t{table_.drawn_count(*level)} - 1));
+    }
+
+    results_.append_forfeit();
+    screen_.results_changed(results_.text());
+    results_.write_results_file();
+    screen_.set_winner_text("");
+    screen_.set_congratulation_text("");
+}
+
+}  // namespace tirabel::draw

@@ -1,0 +1,55 @@
+#pragma once
+// The results of this run: results_text and the results file 抽奖结果.txt beside the program,
+// which always equals it (GBK, CR LF lines, no byte-order mark).
+//
+// The first write of a run replaces the previous run's file; just before that, a non-empty
+// file this run did not write is copied into 抽奖结果备份/ so an accidental restart never
+// wipes the winners recorded so far. Writes go through a temporary file and a rename; once a
+// write has succeeded and the file is still as we left it, the next line is appended instead,
+// so the cost per winner does not grow with the number of winners.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tirabel::draw {
+
+inline constexpr const char* kResultsFileName = "抽奖结果.txt";
+inline constexpr const char* kResultsBackupFolder = "抽奖结果备份";
+
+class ResultsLog {
+public:
+    // `timestamp` gives "YYYYMMDD-HHMMSS" for backup names (local time by default).
+    explicit ResultsLog(std::filesystem::path file, std::function<std::string()> timestamp = {});
+
+    const std::string& text() const { return text_; }
+
+    // entry + "  ------  " + level + CR LF (GBK bytes).
+    void append_winner(std::string_view entry, std::string_view level);
+    // 24 spaces + "(上一个中奖人放弃)" + CR LF.
+    void append_forfeit();
+
+    // Brings the file up to results_text. Failures are silent; the next write tries again
+    // with the whole text.
+    void write_results_file();
+
+    const std::filesystem::path& path() const { return file_; }
+
+private:
+    void backup_previous_run();
+    bool write_whole();
+    bool append_pending();
+
+    std::filesystem::path file_;
+    std::function<std::string()> timestamp_;
+    std::string text_;
+    std::size_t written_ = 0;  // bytes of text_ known to be in the file
+    bool in_sync_ = false;     // the file holds exactly text_[0, written_)
+    bool backup_checked_ = false;
+    std::uintmax_t file_size_ = 0;   // size we left the file at, to notice outside changes
+    std::uint64_t file_device_ = 0;  // identity of the file we left, to notice a replacement
+    std::uint64_t file_inode_ = 0;
+};
+
+}  // namespace tirabel::draw

@@ -1,0 +1,22 @@
+#pragma once
+// Sounds and music. Failures (no sound server, missing file) are silent.
+#include <QString>
+
+namespace tirabel::platform {
+
+enum class Sound { Tick, Result };
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // Play a built-in sound asynchronously; a new one replaces the one playing.
+    virtual void play(Sound sound) = 0;
+    // Loop an MP3 file endlessly (a playing one is stopped first).
+    virtual void loop_music(const QString& file) = 0;
+    // Stop the music and any sound.
+    virtual void stop_all() = 0;
+    // Opens the sound device ahead of the first draw (opening it can take a second).
+    virtual void prepare() {}
+};
+
+}  // namespace tirabel::platform

@@ -1,0 +1,67 @@
+#pragma once
+// Qt implementations of the platform interfaces.
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/platform.h"
+
+class QSoundEffect;
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace tirabel::platform {
+
+class QtDialogs final : public Dialogs {
+public:
+    // Dialogs are owned by and centred on `parent` (may be set later).
+    explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void set_parent(QWidget* parent) { parent_ = parent; }
+    void message(const QString& text, const QString& caption = kDefaultCaption) override;
+    bool ok_cancel(const QString& text, const QString& caption) override;
+    std::optional<QString> input_text(const QString& prompt, const QString& caption,
+                                      const QString& prefill) override;
+    std::optional<QString> open_file(const QString& filter) override;
+    std::optional<FontChoice> choose_font(const FontChoice& initial) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+class QtAudio final : public Audio {
+public:
+    QtAudio();
+    ~QtAudio() override;
+    void play(Sound sound) override;
+    void loop_music(const QString& file) override;
+    void stop_all() override;
+    void prepare() override;
+
+private:
+    void make_player();
+
+    std::unique_ptr<QSoundEffect> tick_;
+    std::unique_ptr<QSoundEffect> result_;
+    std::unique_ptr<QMediaPlayer> player_;
+    std::unique_ptr<QAudioOutput> output_;
+};
+
+class QtShell final : public Shell {
+public:
+    void open_document(const QString& path) override;
+    void start_self() override;
+};
+
+class QtClock final : public Clock {
+public:
+    QtClock() { timer_.start(); }
+    std::uint64_t tick_ms() override;
+    void pause(int ms) override;
+    void process_events() override;
+
+private:
+    QElapsedTimer timer_;
+};
+
+}  // namespace tirabel::platform

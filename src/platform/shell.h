@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+namespace tirabel::platform {
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Open a document with the desktop's default program. Failures are silent.
+    virtual void open_document(const QString& path) = 0;
+    // Start the program's own executable as a new process, without arguments.
+    virtual void start_self() = 0;
+};
+
+}  // namespace tirabel::platform

@@ -1,0 +1,21 @@
+#pragma once
+// Fonts and text colours of the four show texts.
+#include <QColor>
+#include <cstdint>
+
+namespace tirabel::app {
+class MainWindow;
+}
+
+namespace tirabel::presentation {
+
+// Colours are stored as red + 256 * green + 65536 * blue.
+QColor colour_from_number(std::int32_t value);
+std::int32_t number_from_colour(const QColor& colour);
+
+void restore_fonts(app::MainWindow& window);
+void fit_title_heights(app::MainWindow& window);
+// 透明标签_抽取进度 and 透明标签_奖项等级 take the subtitle's text colour.
+void copy_subtitle_colour(app::MainWindow& window);
+
+}  // namespace tirabel::presentation

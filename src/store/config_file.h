@@ -1,0 +1,46 @@
+#pragma once
+// peizhi.a: the INI-style configuration file in GBK. No cache: every read consults the file
+// and every write changes it at once (written to a temporary file and renamed over the old
+// one, so a crash never leaves it truncated).
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tirabel::store {
+
+inline constexpr const char* kConfigFileName = "peizhi.a";
+
+class ConfigFile {
+public:
+    // The file lives at `path` (normally run_directory / "peizhi.a").
+    explicit ConfigFile(std::filesystem::path path);
+
+    // Section and key are program literals in UTF-8; they are matched against the file's
+    // GBK names with ASCII letters case-insensitive. Values in and out are GBK bytes.
+    // Returns the first matching key's value, blanks trimmed and one pair of matching
+    // quotes removed, cut to 10239 bytes; `def` when the file, section or key is missing.
+    std::string read(std::string_view section, std::string_view key, std::string_view def = {}) const;
+
+    // Replaces the key's line in place, or inserts it after the section's last key line, or
+    // appends the section. Every other line is kept byte for byte. Failures are silent.
+    void write(std::string_view section, std::string_view key, std::string_view value) const;
+
+    // Yes exactly when read() gives "真".
+    bool read_flag(std::string_view section, std::string_view key) const;
+
+    // "真" for yes, "假" for no, as GBK bytes.
+    static std::string flag_text(bool yes);
+
+    // Linux has no hidden attribute: nothing to do.
+    void mark_hidden() const {}
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Longest value read() returns.
+inline constexpr std::size_t kMaxValueBytes = 10239;
+
+}  // namespace tirabel::store

@@ -1,0 +1,340 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace tirabel::e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFirstDisplay = 90;
+constexpr int kDisplayCount = 100;
+
+// Environment of a child: ours, minus `unset`, with `set` (NAME=value) on top.
+std::vector<std::string> child_environment(const std::vector<std::string>& set,
+                                           const std::vector<std::string>& unset) {
+    auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string_view entry(*e);
+        bool drop = false;
+        for (const auto& s : set) drop = drop || name_of(s) == name_of(entry);
+        for (const auto& u : unset) drop = drop || u == name_of(entry);
+        if (!drop) env.emplace_back(entry);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+struct SpawnOptions {
+    std::vector<std::string> env;
+    fs::path cwd;
+    int stdout_fd = -1;  // -1: /dev/null
+    int stderr_fd = -1;
+};
+
+// Starts argv[0] (searched in PATH) in a process group of its own, so that it and anything it
+// starts can be ended together. Returns the pid, or -1.
+pid_t spawn(std::vector<std::string> argv, SpawnOptions options) {
+    // Everything the child needs is prepared before fork: no allocation in the child.
+    std::vector<char*> args = c_strings(argv);
+    std::vector<char*> envp = c_strings(options.env);
+    std::string cwd = options.cwd.string();
+    int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::dup2(null_fd, STDIN_FILENO);
+        ::dup2(options.stdout_fd >= 0 ? options.stdout_fd : null_fd, STDOUT_FILENO);
+        ::dup2(options.stderr_fd >= 0 ? options.stderr_fd : null_fd, STDERR_FILENO);
+        ::execvpe(args[0], args.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid > 0) ::setpgid(pid, pid);  // also from the parent: no race with an early kill
+    ::close(null_fd);
+    return pid;
+}
+
+int decode_status(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+int open_log(const fs::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
+void Session::sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+Session::Session() {
+    std::string pattern = (fs::temp_directory_path() / "tirabel-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    temp_root_ = pattern;
+    run_dir_ = temp_root_ / "run";
+    home_dir_ = temp_root_ / "home";
+    runtime_dir_ = temp_root_ / "runtime";
+    fs::create_directories(run_dir_);
+    fs::create_directories(home_dir_ / ".config" / "pulse");
+    fs::create_directories(runtime_dir_);
+    fs::permissions(runtime_dir_, fs::perms::owner_all, fs::perm_options::replace);
+    // No sound server in the test: the audio client must not start one of its own, which would
+    // outlive the session.
+    std::ofstream(home_dir_ / ".config" / "pulse" / "client.conf") << "autospawn = no\n";
+    try {
+        start_xvfb();
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(temp_root_, ec);
+        throw;
+    }
+}
+
+Session::~Session() {
+    stop_process(program_pid_, &program_status_);
+    stop_process(xvfb_pid_);
+    if (!keep_files_) {
+        std::error_code ec;
+        fs::remove_all(temp_root_, ec);
+    }
+}
+
+void Session::start_xvfb() {
+    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    for (int n = kFirstDisplay; n < kFirstDisplay + kDisplayCount; ++n) {
+        const std::string number = std::to_string(n);
+        const fs::path socket = "/tmp/.X11-unix/X" + number;
+        if (fs::exists("/tmp/.X" + number + "-lock") || fs::exists(socket)) continue;
+
+        int log = open_log(temp_root_ / "xvfb.log");
+        pid_t pid = spawn({"Xvfb", ":" + number, "-screen", "0", screen, "-nolisten", "tcp"},
+                          {child_environment({}, {}), {}, log, log});
+        ::close(log);
+        if (pid < 0) throw std::runtime_error("cannot start Xvfb");
+
+        // Another server may win the same number between our check and its start: Xvfb then
+        // exits, and we move on to the next number.
+        bool exited = false;
+        bool ready = wait_until(
+            [&] {
+                int status = 0;
+                if (::waitpid(pid, &status, WNOHANG) == pid) {
+                    exited = true;
+                    return true;
+                }
+                return fs::exists(socket);
+            },
+            std::chrono::seconds(10));
+        if (ready && !exited) {
+            xvfb_pid_ = pid;
+            display_ = ":" + number;
+            return;
+        }
+        if (!exited) stop_process(pid);
+    }
+    throw std::runtime_error("no free X display for Xvfb");
+}
+
+void Session::stop_process(pid_t& pid, std::optional<int>* status) {
+    if (pid <= 0) return;
+    if (status != nullptr && status->has_value()) {
+        // The leader is gone already; end whatever it left in its group.
+        ::kill(-pid, SIGKILL);
+        pid = -1;
+        return;
+    }
+    ::kill(-pid, SIGTERM);
+    int raw = 0;
+    bool reaped = wait_until([&] { return ::waitpid(pid, &raw, WNOHANG) == pid; }, std::chrono::seconds(3));
+    ::kill(-pid, SIGKILL);
+    if (!reaped) ::waitpid(pid, &raw, 0);
+    if (status != nullptr) *status = decode_status(raw);
+    pid = -1;
+}
+
+void Session::write_file(const std::string& relative_name, std::string_view bytes) const {
+    const fs::path path = run_dir_ / fs::u8path(relative_name);
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::optional<std::string> Session::read_file(const std::string& relative_name) const {
+    std::ifstream in(run_dir_ / fs::u8path(relative_name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void Session::start_program() {
+    const fs::path program = run_dir_ / "tirabel";
+    fs::copy_file(TIRABEL_BINARY, program, fs::copy_options::overwrite_existing);
+    fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+
+    // A desktop of its own: no settings, sound server, session bus or accessibility bus of the
+    // user running the tests can reach the program.
+    std::vector<std::string> env = child_environment(
+        {
+            "DISPLAY=" + display_,
+            "QT_QPA_PLATFORM=xcb",
+            "HOME=" + home_dir_.string(),
+            "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
+            "PULSE_CLIENTCONFIG=" + (home_dir_ / ".config" / "pulse" / "client.conf").string(),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime_dir_ / "no-bus").string(),
+            "NO_AT_BRIDGE=1",
+        },
+        {"WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "PULSE_SERVER",
+         "QT_QPA_PLATFORMTHEME", "QT_MEDIA_BACKEND", "SESSION_MANAGER"});
+    int log = open_log(temp_root_ / "program.log");
+    program_pid_ = spawn({program.string()}, {std::move(env), run_dir_, log, log});
+    ::close(log);
+    program_status_.reset();
+    if (program_pid_ < 0) throw std::runtime_error("cannot start " + program.string());
+}
+
+bool Session::program_running() { return !wait_for_exit(std::chrono::milliseconds(0)).has_value(); }
+
+std::optional<int> Session::wait_for_exit(std::chrono::milliseconds timeout) {
+    if (program_status_) return program_status_;
+    if (program_pid_ <= 0) return std::nullopt;
+    wait_until(
+        [&] {
+            int raw = 0;
+            if (::waitpid(program_pid_, &raw, WNOHANG) != program_pid_) return false;
+            program_status_ = decode_status(raw);
+            return true;
+        },
+        timeout);
+    return program_status_;
+}
+
+CommandResult Session::run(const std::vector<std::string>& argv, int timeout_s) {
+    std::vector<std::string> full = {"timeout", "-k", "2", std::to_string(timeout_s)};
+    full.insert(full.end(), argv.begin(), argv.end());
+
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
+    int log = open_log(temp_root_ / "commands.log");
+    pid_t pid = spawn(full, {child_environment({"DISPLAY=" + display_}, {}), {}, pipe_fds[1], log});
+    ::close(pipe_fds[1]);
+    ::close(log);
+
+    CommandResult result;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+        if (n > 0) {
+            result.output.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(pipe_fds[0]);
+    if (pid > 0) {
+        int raw = 0;
+        ::waitpid(pid, &raw, 0);
+        result.exit_code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    return result;
+}
+
+CommandResult Session::xdotool(const std::vector<std::string>& args, int timeout_s) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, timeout_s);
+}
+
+std::vector<std::string> Session::wait_for_window(int timeout_s) {
+    return lines_of(
+        xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program_pid_)}, timeout_s)
+            .output);
+}
+
+std::vector<std::string> Session::visible_windows() {
+    return lines_of(xdotool({"search", "--onlyvisible", "--pid", std::to_string(program_pid_)}, 10).output);
+}
+
+std::vector<std::string> Session::find_windows_by_name(const std::string& name, int timeout_s) {
+    if (timeout_s > 0) {
+        return lines_of(xdotool({"search", "--sync", "--onlyvisible", "--name", name}, timeout_s).output);
+    }
+    return lines_of(xdotool({"search", "--onlyvisible", "--name", name}, 10).output);
+}
+
+std::optional<WindowGeometry> Session::window_geometry(const std::string& window_id) {
+    CommandResult r = xdotool({"getwindowgeometry", "--shell", window_id}, 10);
+    if (r.exit_code != 0) return std::nullopt;
+    // Output lines: WINDOW=.., X=.., Y=.., WIDTH=.., HEIGHT=.., SCREEN=..
+    WindowGeometry g;
+    const std::pair<const char*, int*> fields[] = {
+        {"X", &g.x}, {"Y", &g.y}, {"WIDTH", &g.width}, {"HEIGHT", &g.height}};
+    int found = 0;
+    for (const std::string& line : lines_of(r.output)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        for (const auto& [key, value] : fields) {
+            if (line.compare(0, eq, key) == 0) {
+                *value = std::atoi(line.c_str() + eq + 1);
+                ++found;
+            }
+        }
+    }
+    if (found != 4) return std::nullopt;
+    return g;
+}
+
+fs::path Session::screenshot(const std::string& label) {
+    std::error_code ec;
+    const fs::path folder = fs::current_path(ec) / "e2e-screenshots";
+    fs::create_directories(folder, ec);
+    const fs::path file = folder / (label + ".png");
+    fs::remove(file, ec);
+    run({"import", "-display", display_, "-window", "root", file.string()}, 20);
+    return fs::exists(file, ec) ? file : fs::path();
+}
+
+std::string Session::program_log() const {
+    std::ifstream in(temp_root_ / "program.log", std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace tirabel::e2e

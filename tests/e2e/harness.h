@@ -1,0 +1,109 @@
+#pragma once
+// End-to-end harness: the real tirabel executable on a private Xvfb display, in a temporary run
+// directory, driven with xdotool. Plain C++ and POSIX so that the tests exercise the program
+// exactly as an operator starts it, with no Qt in the test process.
+//
+// Everything started here (Xvfb, the program and its children) is killed and reaped by the
+// destructor, so a failing or crashing test leaves no process behind.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tirabel::e2e {
+
+struct CommandResult {
+    int exit_code = -1;  // -1 when the command could not be started or was killed by a signal
+    std::string output;  // standard output; standard error goes to the session's log
+};
+
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class Session {
+public:
+    static constexpr int kScreenWidth = 1024;
+    static constexpr int kScreenHeight = 768;
+
+    // Starts Xvfb on the first free display from :90 upward and creates the temporary folders.
+    // Throws std::runtime_error when no display can be started.
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::filesystem::path& run_directory() const { return run_dir_; }
+    const std::string& display() const { return display_; }
+
+    // Writes `bytes` unchanged to `relative_name` (UTF-8 file name) inside the run directory,
+    // creating parent folders.
+    void write_file(const std::string& relative_name, std::string_view bytes) const;
+    std::optional<std::string> read_file(const std::string& relative_name) const;
+
+    // Copies the built executable into the run directory and starts it there.
+    void start_program();
+    pid_t program_pid() const { return program_pid_; }
+
+    // Waits for a visible window of the program; returns its ids (empty on timeout).
+    std::vector<std::string> wait_for_window(int timeout_s = 20);
+    // Visible windows of the program right now.
+    std::vector<std::string> visible_windows();
+    // Visible windows whose name matches `name` (any process); waits up to timeout_s with
+    // --sync when timeout_s > 0.
+    std::vector<std::string> find_windows_by_name(const std::string& name, int timeout_s = 0);
+    std::optional<WindowGeometry> window_geometry(const std::string& window_id);
+
+    // Runs `xdotool args...` against this display, bounded by `timeout_s`.
+    CommandResult xdotool(const std::vector<std::string>& args, int timeout_s = 20);
+
+    // Polls `condition` every 50 ms until it holds or `timeout` passes.
+    template <typename Condition>
+    static bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            sleep_ms(50);
+        }
+    }
+
+    // Exit status of the program once it has ended, or nullopt if it still runs after `timeout`.
+    // A program ended by a signal reports 128 + signal number.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+    bool program_running();
+
+    // Saves a screenshot of the whole screen; returns its path (empty when it failed).
+    std::filesystem::path screenshot(const std::string& label);
+    // The program's standard output and error so far.
+    std::string program_log() const;
+    // Keeps the temporary folders after the session ends (for a failed test).
+    void keep_files() { keep_files_ = true; }
+    const std::filesystem::path& temp_root() const { return temp_root_; }
+
+    static void sleep_ms(int ms);
+
+private:
+    CommandResult run(const std::vector<std::string>& argv, int timeout_s);
+    void start_xvfb();
+    void stop_process(pid_t& pid, std::optional<int>* status = nullptr);
+
+    std::filesystem::path temp_root_;
+    std::filesystem::path run_dir_;
+    std::filesystem::path home_dir_;
+    std::filesystem::path runtime_dir_;
+    std::string display_;
+    pid_t xvfb_pid_ = -1;
+    pid_t program_pid_ = -1;
+    std::optional<int> program_status_;
+    bool keep_files_ = false;
+};
+
+}  // namespace tirabel::e2e

@@ -1,0 +1,124 @@
+// The real program on a private X display: the main window, its popup menu, and the start
+// without a participant list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "text/codec.h"
+
+namespace tirabel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPoolFileName = "抽奖号码库.txt";
+constexpr const char* kMissingPoolCaption = "抽奖号码库文件不存在";
+constexpr const char* kMainWindowTitle = "Tirabel Ver2.5";
+
+// A point of the main window's background with no control on it: right of the centre and low,
+// away from the titles, the Start button, the winner line and the level selector.
+constexpr int kBackgroundX = 900;
+constexpr int kBackgroundY = 600;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!HasFailure()) return;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto shot = session_.screenshot(std::string(info->test_suite_name()) + "." + info->name());
+        session_.keep_files();
+        std::cerr << "screenshot: " << (shot.empty() ? "(none)" : shot.string()) << "\n"
+                  << "run directory kept: " << session_.temp_root().string() << "\n"
+                  << "program output:\n"
+                  << session_.program_log() << "\n";
+    }
+
+    void write_pool() {
+        session_.write_file(kPoolFileName, text::from_utf8("A0001 张伟\r\nA0002 李娜\r\nA0003 王芳\r\n"));
+    }
+
+    // Waits until the program shows a window covering the whole screen (startup resizes the
+    // window after it appears) and returns its id, or an empty text.
+    std::string wait_for_full_screen_window() {
+        if (session_.wait_for_window().empty()) return {};
+        std::string found;
+        Session::wait_until(
+            [&] {
+                for (const std::string& id : session_.visible_windows()) {
+                    auto g = session_.window_geometry(id);
+                    if (g && g->x == 0 && g->y == 0 && g->width == Session::kScreenWidth &&
+                        g->height == Session::kScreenHeight) {
+                        found = id;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10s);
+        return found;
+    }
+
+    Session session_;
+};
+
+TEST_F(WindowTest, MainWindowCoversTheScreen) {
+    write_pool();
+    session_.start_program();
+
+    ASSERT_FALSE(session_.wait_for_window().empty()) << "no visible window of the program";
+    const std::string window = wait_for_full_screen_window();
+    ASSERT_FALSE(window.empty()) << "no window at 0,0 sized " << Session::kScreenWidth << "x"
+                                 << Session::kScreenHeight;
+
+    const auto named = session_.find_windows_by_name(kMainWindowTitle);
+    EXPECT_NE(std::find(named.begin(), named.end(), window), named.end())
+        << "the full-screen window is not titled " << kMainWindowTitle;
+    EXPECT_TRUE(session_.program_running());
+}
+
+TEST_F(WindowTest, RightPressOnBackgroundOpensPopupMenu) {
+    write_pool();
+    session_.start_program();
+    ASSERT_FALSE(wait_for_full_screen_window().empty());
+
+    const std::size_t before = session_.visible_windows().size();
+    // The menu opens on the press; the release that follows must not close it again.
+    const auto click = session_.xdotool(
+        {"mousemove", std::to_string(kBackgroundX), std::to_string(kBackgroundY), "click", "3"});
+    ASSERT_EQ(click.exit_code, 0);
+    EXPECT_TRUE(Session::wait_until([&] { return session_.visible_windows().size() > before; }, 5s))
+        << "no popup window appeared after a right press at " << kBackgroundX << "," << kBackgroundY;
+    Session::sleep_ms(300);
+    EXPECT_GT(session_.visible_windows().size(), before) << "the popup menu closed by itself";
+
+    ASSERT_EQ(session_.xdotool({"key", "Escape"}).exit_code, 0);
+    EXPECT_TRUE(Session::wait_until([&] { return session_.visible_windows().size() == before; }, 5s))
+        << "Escape did not close the popup menu";
+    EXPECT_TRUE(session_.program_running());
+}
+
+TEST_F(WindowTest, MissingParticipantListShowsMessageAndEnds) {
+    session_.start_program();
+
+    const auto boxes = session_.find_windows_by_name(kMissingPoolCaption, 20);
+    ASSERT_FALSE(boxes.empty()) << "no window captioned " << kMissingPoolCaption;
+
+    // The message comes before anything else: the main window must not be on screen.
+    for (const std::string& id : session_.visible_windows()) {
+        EXPECT_NE(std::find(boxes.begin(), boxes.end(), id), boxes.end())
+            << "window " << id << " of the program is visible beside the message";
+    }
+    EXPECT_TRUE(session_.program_running()) << "the program did not wait for OK";
+
+    ASSERT_EQ(session_.xdotool({"key", "Return"}).exit_code, 0);
+    const auto status = session_.wait_for_exit(5s);
+    ASSERT_TRUE(status.has_value()) << "the program still runs after OK";
+    EXPECT_LT(*status, 128) << "the program was ended by a signal";
+}
+
+}  // namespace
+}  // namespace tirabel::e2e

@@ -1,0 +1,126 @@
+#include "store/pool_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "text/codec.h"
+
+namespace tirabel::store {
+namespace {
+
+using namespace std::string_literals;
+using testing::TempDir;
+using testing::write_bytes;
+using text::gbk;
+
+std::vector<std::string> entries(const draw::ParticipantPool& pool) {
+    std::vector<std::string> out;
+    for (std::size_t i = 1; i <= pool.size(); ++i) out.emplace_back(pool.at(i));
+    return out;
+}
+
+struct PoolCase {
+    const char* what;
+    std::string bytes;
+    bool repeats;
+    std::vector<std::string> designated;
+    std::vector<std::string> expected;
+};
+
+TEST(PoolFile, LineRules) {
+    const std::string zhang = gbk("张三"), li = gbk("李四");
+    const std::string utf8_zhang = "张三", utf8_li = "李四";
+    const PoolCase cases[] = {
+        {"CR LF", "1001\r\n1002\r\n", false, {}, {"1001", "1002"}},
+        {"LF", "1001\n1002\n", false, {}, {"1001", "1002"}},
+        {"last line without line end", "1001\n1002", false, {}, {"1001", "1002"}},
+        {"lone CR stays in the entry", "a\rb\r\nc", false, {}, {"a\rb", "c"}},
+        {"only one CR is dropped", "a\r\r\n", false, {}, {"a\r"}},
+        {"CR at the very end stays", "a\r", false, {}, {"a\r"}},
+        {"empty lines skipped", "\n\na\n\r\n\nb\n\n", false, {}, {"a", "b"}},
+        {"blank-only line is an entry", "   \n\t\n", false, {}, {"   ", "\t"}},
+        {"blanks are kept", " a \n", false, {}, {" a "}},
+        {"equal lines are separate", "x\nx\n", false, {}, {"x", "x"}},
+        {"NUL cuts the line", "ab\0cd\nef"s, false, {}, {"ab", "ef"}},
+        {"0x1A cuts the line",
+         "ab\x1A"
+         "cd\r\nef"s,
+         false,
+         {},
+         {"ab", "ef"}},
+        {"line cut to nothing is skipped", "\0x\ny"s, false, {}, {"y"}},
+        {"NUL before CR LF", "a\0\r\nb"s, false, {}, {"a", "b"}},
+        {"designated left out", zhang + "\n" + li + "\n" + zhang + "\r\n", false, {"", zhang}, {li}},
+        {"designated of any slot left out", "a\nb\nc\n", false, {"", "", "c", "", "a"}, {"b"}},
+        {"designated kept with repeats", zhang + "\n" + li + "\n", true, {zhang}, {zhang, li}},
+        {"trailing blank is not equal", zhang + " \n" + zhang + "\n", false, {zhang}, {zhang + " "}},
+        {"empty designated names filter nothing", "a\n", false, {"", ""}, {"a"}},
+        {"GBK file is taken as is", zhang + "\r\n" + li, false, {}, {zhang, li}},
+        {"invalid bytes are taken as is", "\xFF\x80\n\x81", false, {}, {"\xFF\x80", "\x81"}},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8_zhang + "\r\n" + utf8_li, false, {}, {zhang, li}},
+        {"ASCII with BOM",
+         "\xEF\xBB\xBF"
+         "1001\n",
+         false,
+         {},
+         {"1001"}},
+        {"UTF-8 without BOM", "1001\n" + utf8_zhang + "\n", false, {}, {"1001", zhang}},
+        {"UTF-8 name beyond GBK", "𠮷\n", false, {}, {"\x95\x34\xB2\x35"}},
+        {"UTF-8 compared with designated after conversion",
+         utf8_zhang + "\n" + utf8_li + "\n",
+         false,
+         {zhang},
+         {li}},
+        {"ASCII stays", "1001\n", false, {}, {"1001"}},
+        {"empty file", "", false, {}, {}},
+        {"only line ends", "\r\n\n\r\n", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        draw::ParticipantPool pool;
+        parse_pool_bytes(c.bytes, c.repeats, c.designated, pool);
+        EXPECT_EQ(entries(pool), c.expected) << c.what;
+    }
+}
+
+TEST(PoolFile, LoadsFromDisk) {
+    TempDir dir;
+    const auto file = dir / kPoolFileName;
+    write_bytes(file, gbk("张三\r\n\r\n李四\r\n1003"));
+    draw::ParticipantPool pool;
+    load_pool_file(file, false, {gbk("李四")}, pool);
+    EXPECT_EQ(entries(pool), (std::vector<std::string>{gbk("张三"), "1003"}));
+}
+
+TEST(PoolFile, MissingFileOrDirectoryGivesEmptyPool) {
+    TempDir dir;
+    draw::ParticipantPool pool;
+    load_pool_file(dir / kPoolFileName, true, {}, pool);
+    EXPECT_TRUE(pool.empty());
+    std::filesystem::create_directory(dir / kPoolFileName);
+    load_pool_file(dir / kPoolFileName, true, {}, pool);
+    EXPECT_TRUE(pool.empty());
+}
+
+TEST(PoolFile, AppendsToAPoolThatHoldsEntries) {
+    draw::ParticipantPool pool;
+    pool.append("first");
+    parse_pool_bytes("a\r\n\r\nb", false, {}, pool);
+    EXPECT_EQ(entries(pool), (std::vector<std::string>{"first", "a", "b"}));
+}
+
+TEST(PoolFile, ManyLines) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes += "NO." + std::to_string(100000 + i) + "\r\n";
+    draw::ParticipantPool pool;
+    parse_pool_bytes(bytes, false, {"NO.100005"}, pool);
+    ASSERT_EQ(pool.size(), 199999u);
+    EXPECT_EQ(pool.at(1), "NO.100000");
+    EXPECT_EQ(pool.at(6), "NO.100006");
+    EXPECT_EQ(pool.at(199999), "NO.299999");
+}
+
+}  // namespace
+}  // namespace tirabel::store

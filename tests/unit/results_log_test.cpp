@@ -1,0 +1,256 @@
+#include "draw/results_log.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "text/codec.h"
+
+namespace tirabel::draw {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::read_bytes;
+using testing::TempDir;
+using testing::write_bytes;
+using text::gbk;
+
+constexpr const char* kStamp = "20240101-120000";
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ResultsLogTest : public ::testing::Test {
+protected:
+    ResultsLogTest() { fs::create_directory(run_); }
+
+    ResultsLog make_log() const {
+        return ResultsLog(file_, [] { return std::string(kStamp); });
+    }
+
+    TempDir dir_;
+    fs::path run_ = dir_ / "run";
+    fs::path file_ = run_ / kResultsFileName;
+    fs::path backups_ = run_ / kResultsBackupFolder;
+};
+
+TEST_F(ResultsLogTest, LinesAreWrittenByteForByte) {
+    ResultsLog log = make_log();
+    log.append_winner("A1", gbk("一等奖"));
+    log.append_forfeit();
+    log.append_winner(gbk("张三"), gbk("特等奖"));
+    log.write_results_file();
+
+    const std::string expected = "A1  ------  " + gbk("一等奖") + "\r\n" + std::string(24, ' ') +
+                                 gbk("(上一个中奖人放弃)") + "\r\n" + gbk("张三") + "  ------  " +
+                                 gbk("特等奖") + "\r\n";
+    EXPECT_EQ(log.text(), expected);
+    EXPECT_EQ(read_bytes(file_), expected);
+    EXPECT_THAT(names_in(run_), ElementsAre(kResultsFileName));  // no temporary file left behind
+}
+
+TEST_F(ResultsLogTest, LaterWritesAppendToTheFileTheFirstWriteMade) {
+    ResultsLog log = make_log();
+    log.append_winner("P1", "L");
+    log.write_results_file();
+    struct stat first {};
+    ASSERT_EQ(::stat(file_.c_str(), &first), 0);
+
+    for (int i = 2; i <= 50; ++i) {
+        log.append_winner("P" + std::to_string(i), "L");
+        if (i % 7 == 0) log.append_forfeit();
+        log.write_results_file();
+        ASSERT_EQ(read_bytes(file_), log.text()) << i;
+    }
+    struct stat last {};
+    ASSERT_EQ(::stat(file_.c_str(), &last), 0);
+    EXPECT_EQ(last.st_ino, first.st_ino);  // appended in place, not replaced per line
+    log.write_results_file();              // nothing new: nothing to do
+    EXPECT_EQ(read_bytes(file_), log.text());
+}
+
+struct OutsideChange {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+};
+void PrintTo(const OutsideChange& c, std::ostream* os) { *os << c.what; }
+
+class OutsideChangeTest : public ResultsLogTest, public ::testing::WithParamInterface<OutsideChange> {};
+
+TEST_P(OutsideChangeTest, NextWriteRewritesTheWholeFile) {
+    ResultsLog log = make_log();
+    log.append_winner("A1", "L");
+    log.append_winner("B2", "L");
+    log.write_results_file();
+
+    GetParam().change(file_);
+    log.append_winner("C3", "L");
+    log.write_results_file();
+
+    EXPECT_EQ(read_bytes(file_), log.text());
+    log.append_winner("D4", "L");
+    log.write_results_file();
+    EXPECT_EQ(read_bytes(file_), log.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutsideChangeTest,
+    ::testing::Values(
+        OutsideChange{"truncated", [](const fs::path& f) { fs::resize_file(f, 0); }},
+        OutsideChange{"shortened", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 1); }},
+        OutsideChange{"deleted", [](const fs::path& f) { fs::remove(f); }},
+        OutsideChange{"extended", [](const fs::path& f) { write_bytes(f, read_bytes(f) + "edited\r\n"); }},
+        OutsideChange{"replaced_by_same_size_file",
+                      [](const fs::path& f) {
+                          const fs::path other = f.string() + ".other";
+                          write_bytes(other, std::string(fs::file_size(f), 'x'));
+                          fs::rename(other, f);
+                      }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct Obstacle {
+    const char* what;
+    std::function<void(const fs::path& run, const fs::path& file)> place;
+    std::function<void(const fs::path& run, const fs::path& file)> clear;
+    bool needs_permissions;  // root writes through permission bits
+};
+void PrintTo(const Obstacle& c, std::ostream* os) { *os << c.what; }
+
+class FailedWriteTest : public ResultsLogTest, public ::testing::WithParamInterface<Obstacle> {};
+
+TEST_P(FailedWriteTest, FailureIsSilentAndALaterWriteCatchesUp) {
+    const Obstacle& o = GetParam();
+    if (o.needs_permissions && ::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+
+    ResultsLog log = make_log();
+    log.append_winner("A1", "L");
+    log.write_results_file();
+
+    o.place(run_, file_);
+    log.append_winner("B2", "L");
+    EXPECT_NO_THROW(log.write_results_file());
+    log.append_forfeit();
+    EXPECT_NO_THROW(log.write_results_file());
+    o.clear(run_, file_);
+
+    log.append_winner("C3", "L");
+    log.write_results_file();
+    EXPECT_EQ(read_bytes(file_), "A1  ------  L\r\nB2  ------  L\r\n" + std::string(24, ' ') +
+                                     gbk("(上一个中奖人放弃)") + "\r\n" + "C3  ------  L\r\n");
+    EXPECT_THAT(names_in(run_), ElementsAre(kResultsFileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedWriteTest,
+    ::testing::Values(Obstacle{
+                          "folder_gone", [](const fs::path& run, const fs::path&) { fs::remove_all(run); },
+                          [](const fs::path& run, const fs::path&) { fs::create_directory(run); }, false},
+                      Obstacle{"folder_at_the_file_name",
+                               [](const fs::path&, const fs::path& file) {
+                                   fs::remove(file);
+                                   fs::create_directory(file);
+                               },
+                               [](const fs::path&, const fs::path& file) { fs::remove(file); }, false},
+                      Obstacle{"read_only_folder_and_file",
+                               [](const fs::path& run, const fs::path& file) {
+                                   fs::permissions(file, fs::perms::owner_read);
+                                   fs::permissions(run, fs::perms::owner_read | fs::perms::owner_exec);
+                               },
+                               [](const fs::path& run, const fs::path& file) {
+                                   fs::permissions(run, fs::perms::owner_all);
+                                   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+                               },
+                               true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// The previous run's file
+
+struct PreviousRun {
+    const char* what;
+    std::optional<std::string> file;  // nullopt: no file
+    bool backed_up;
+};
+void PrintTo(const PreviousRun& c, std::ostream* os) { *os << c.what; }
+
+class PreviousRunTest : public ResultsLogTest, public ::testing::WithParamInterface<PreviousRun> {};
+
+TEST_P(PreviousRunTest, FirstWriteReplacesItAfterCopyingAnythingItHeld) {
+    const PreviousRun& p = GetParam();
+    if (p.file) write_bytes(file_, *p.file);
+
+    ResultsLog log = make_log();
+    log.append_winner("A1", "L");
+    log.write_results_file();
+    log.append_winner("B2", "L");
+    log.write_results_file();
+
+    EXPECT_EQ(read_bytes(file_), log.text());
+    if (p.backed_up) {
+        const std::string copy = std::string("抽奖结果-") + kStamp + ".txt";
+        EXPECT_THAT(names_in(backups_), ElementsAre(copy));  // once per run, not per write
+        EXPECT_EQ(read_bytes(backups_ / copy), *p.file);
+    } else {
+        EXPECT_FALSE(fs::exists(backups_));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreviousRunTest,
+                         ::testing::Values(PreviousRun{"missing", std::nullopt, false},
+                                           PreviousRun{"empty", std::string(), false},
+                                           PreviousRun{"with_winners", "X9  ------  L\r\n", true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ResultsLogTest, BackupNeverOverwritesAnEarlierCopy) {
+    // Three runs within the same second, each finding the previous run's results.
+    for (const char* previous : {"run one\r\n", "run two\r\n", "run three\r\n"}) {
+        write_bytes(file_, previous);
+        ResultsLog log = make_log();
+        log.append_winner("A1", "L");
+        log.write_results_file();
+    }
+    const std::string stem = std::string("抽奖结果-") + kStamp;
+    EXPECT_THAT(names_in(backups_), ElementsAre(stem + "-1.txt", stem + "-2.txt", stem + ".txt"));
+    EXPECT_EQ(read_bytes(backups_ / (stem + ".txt")), "run one\r\n");
+    EXPECT_EQ(read_bytes(backups_ / (stem + "-1.txt")), "run two\r\n");
+    EXPECT_EQ(read_bytes(backups_ / (stem + "-2.txt")), "run three\r\n");
+}
+
+TEST_F(ResultsLogTest, DefaultBackupNameCarriesTheLocalTime) {
+    write_bytes(file_, "old\r\n");
+    ResultsLog log(file_);
+    log.append_winner("A1", "L");
+    log.write_results_file();
+    const auto names = names_in(backups_);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex("抽奖结果-[0-9]{8}-[0-9]{6}\\.txt"))) << names[0];
+}
+
+TEST_F(ResultsLogTest, FailedBackupDoesNotHoldBackTheResults) {
+    write_bytes(file_, "old\r\n");
+    write_bytes(backups_, "a file where the backup folder should be");
+    ResultsLog log = make_log();
+    log.append_winner("A1", "L");
+    log.write_results_file();
+    EXPECT_EQ(read_bytes(file_), log.text());
+}
+
+}  // namespace
+}  // namespace tirabel::draw
