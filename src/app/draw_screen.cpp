@@ -36,7 +36,7 @@ bool WindowDrawScreen::effects_disabled() const {
 bool WindowDrawScreen::music_enabled() const { return presentation::music_enabled(window_); }
 
 namespace {
-constexpr std::size_t kImmediateWinnerBytes = 16 * 1024;
+constexpr std::size_t kImmediateWinnerBytes = 4 * 1024;
 }
 
 void WindowDrawScreen::schedule_flush() {

@@ -74,6 +74,8 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     setPalette(p);
     setAutoFillBackground(false);
     create_controls();
+    for (QObject* o : findChildren<QObject*>())
+        if (!o->objectName().isEmpty() && !controls_.contains(o->objectName())) controls_.insert(o->objectName(), o);
     menu_ = build_popup_menu(this);
     draw_screen_ = std::make_unique<WindowDrawScreen>(*this);
     draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_, platform_.random,
@@ -147,6 +149,11 @@ void MainWindow::create_controls() {
     title_holder->setObjectName(QStringLiteral("编辑框1"));
     title_holder->setGeometry(32, 200, 40, 16);
     title_holder->hide();
+}
+
+QObject* MainWindow::find_control(const QString& name) const {
+    if (QObject* o = controls_.value(name)) return o;
+    return findChild<QObject*>(name);
 }
 
 std::string MainWindow::level_name(int k) const {

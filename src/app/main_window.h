@@ -1,5 +1,6 @@
 #pragma once
 // The one window the audience watches: the show and the operator's console at once.
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
@@ -42,8 +43,9 @@ public:
     // A control by its design name.
     template <typename T = QWidget>
     T* control(const QString& name) const {
-        return findChild<T*>(name);
+        return qobject_cast<T*>(find_control(name));
     }
+    QObject* find_control(const QString& name) const;
 
     // draw::LevelFields: the prize fields of the settings panel, as GBK bytes.
     std::string level_name(int k) const override;
@@ -109,6 +111,9 @@ private:
     QPointer<presentation::EffectsWindow> effects_;
     bool quitting_ = false;
     QMenu* menu_ = nullptr;
+    // Design name -> control, filled once the controls exist: the draw reads fields by name
+    // for every winner, and a tree search each time would dominate a large batch.
+    QHash<QString, QObject*> controls_;
     QImage background_;
     QPixmap background_scaled_;
 };

@@ -56,10 +56,13 @@ std::string text_bytes(const QWidget* w) {
 
 void set_text_bytes(QWidget* w, std::string_view gbk) {
     if (!w) return;
-    QString shown = to_qstring(gbk);
+    const QString shown = to_qstring(gbk);
+    // Bytes that are not valid GB18030 show as U+FFFD and would not survive the way back:
+    // those keep their original bytes beside the text.
+    const bool lossy = shown.contains(QChar::ReplacementCharacter);
+    if (!lossy && !w->property(kBytesProperty).isValid() && widget_text(w) == shown) return;
     set_widget_text(w, shown);
-    // Keep the original bytes only when the round trip would change them.
-    if (to_gbk(widget_text(w)) != gbk) {
+    if (lossy) {
         w->setProperty(kBytesProperty, QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size())));
         w->setProperty(kShownProperty, widget_text(w));
     }

@@ -15,6 +15,7 @@ TransparentLabel::TransparentLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void TransparentLabel::set_text_colour(QColor colour) {
+    if (text_colour() == colour && palette().color(QPalette::Text) == colour) return;
     QPalette p = palette();
     p.setColor(QPalette::WindowText, colour);
     p.setColor(QPalette::Text, colour);

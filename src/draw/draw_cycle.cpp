@@ -208,6 +208,7 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
         if (w == e) break;
     }
 
+    results_.sync();
     screen_.play_result();
 }
 

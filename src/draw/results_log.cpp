@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -76,6 +77,14 @@ void sync_folder(const fs::path& folder) {
     FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) ::fsync(dir.get());
 }
+
+std::int64_t steady_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Appends closer together than this are flushed to the disk together.
+constexpr std::int64_t kSyncIntervalMs = 50;
 
 }  // namespace
 
@@ -158,6 +167,8 @@ bool ResultsLog::write_whole() {
         return false;
     }
     sync_folder(folder);
+    last_sync_ms_ = steady_ms();
+    unsynced_ = false;
 
     struct stat new_stat {};
     if (::stat(file_.c_str(), &new_stat) != 0) return false;
@@ -167,6 +178,14 @@ bool ResultsLog::write_whole() {
     file_device_ = new_stat.st_dev;
     file_inode_ = new_stat.st_ino;
     return true;
+}
+
+void ResultsLog::sync() {
+    if (!unsynced_) return;
+    FileDescriptor out(::open(file_.c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.valid()) ::fdatasync(out.get());
+    unsynced_ = false;
+    last_sync_ms_ = steady_ms();
 }
 
 bool ResultsLog::append_pending() {
@@ -181,7 +200,17 @@ bool ResultsLog::append_pending() {
         return false;
     }
     const std::string_view pending = std::string_view(text_).substr(written_);
-    bool ok = write_all(out.get(), pending) && ::fdatasync(out.get()) == 0;
+    // Once written, the lines survive a crash of the program; only a power cut needs the
+    // flush, and a burst of winners shares one (sync() at the end of the batch).
+    bool ok = write_all(out.get(), pending);
+    const std::int64_t now = steady_ms();
+    if (ok && now - last_sync_ms_ >= kSyncIntervalMs) {
+        ok = ::fdatasync(out.get()) == 0;
+        last_sync_ms_ = now;
+        unsynced_ = false;
+    } else if (ok) {
+        unsynced_ = true;
+    }
     ok = out.close() && ok;
     if (!ok) return false;  // a partial append is repaired by the whole write that follows
     written_ = text_.size();

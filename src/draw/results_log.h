@@ -31,8 +31,10 @@ public:
     void append_forfeit();
 
     // Brings the file up to results_text. Failures are silent; the next write tries again
-    // with the whole text.
+    // with the whole text. Appends that follow each other within a few milliseconds (the
+    // winners of one batch) share one flush to the disk; sync() forces the pending one.
     void write_results_file();
+    void sync();
 
     const std::filesystem::path& path() const { return file_; }
 
@@ -50,6 +52,8 @@ private:
     std::uintmax_t file_size_ = 0;   // size we left the file at, to notice outside changes
     std::uint64_t file_device_ = 0;  // identity of the file we left, to notice a replacement
     std::uint64_t file_inode_ = 0;
+    std::int64_t last_sync_ms_ = -1000000;  // steady clock, when the file was last flushed
+    bool unsynced_ = false;
 };
 
 }  // namespace tirabel::draw

@@ -1,0 +1,143 @@
+// A whole draw through the main window: buttons, labels, results file and forfeit.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include "app/fonts.h"
+#include "app/widgets.h"
+#include "console/level_selection.h"
+#include "window_fixture.h"
+
+namespace tirabel::testing {
+namespace {
+
+class DrawWindowTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        std::string pool_file;
+        for (int i = 1; i <= 40; ++i) pool_file += "P" + std::to_string(100 + i) + "\r\n";
+        dir.write("抽奖号码库.txt", pool_file);
+        write_gbk("peizhi.a", "[zbt]\r\n一等奖=一等奖\r\n一等奖人数=7\r\n特等奖一次抽取人数=1\r\n一等奖一次抽取人数=5\r\n"
+                              "禁用特效=真\r\n");
+        ASSERT_TRUE(start());
+        auto* s = c<QComboBox>("组合框1");
+        s->setCurrentIndex(0);
+        console::select_level(*window);
+        tp.dialogs.clear_calls();
+    }
+    // Presses Stop from inside the rolling loop at the given frame.
+    void stop_at_frame(int frame) {
+        const int base = tp.clock.process_events_calls();
+        tp.clock.on_process_events([this, frame, base](int call) {
+            if (call - base + 1 == frame) c<app::ImageButton>("超级按钮_停止")->click();
+        });
+    }
+    QStringList winner_lines() {
+        return QString::fromStdString(text("透明标签_中奖人")).split("\r\n", Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(DrawWindowTest, StartRollsAndStopFixesTheBatch) {
+    bool checked_rolling = false;
+    tp.clock.on_process_events([this, &checked_rolling](int call) {
+        if (call == 0) {
+            // While rolling: Stop instead of Start, five entries on five lines, no congratulation.
+            EXPECT_TRUE(w("超级按钮_开始")->isHidden());
+            EXPECT_FALSE(w("超级按钮_停止")->isHidden());
+            EXPECT_EQ(winner_lines().size(), 5);
+            EXPECT_EQ(text("透明标签_恭喜"), "");
+            EXPECT_EQ(w("透明标签_中奖人")->height(),
+                      static_cast<int>(app::font_points(w("透明标签_中奖人")->font()) * 1.8) * 5);
+            checked_rolling = true;
+        }
+        if (call == 2) c<app::ImageButton>("超级按钮_停止")->click();
+    });
+    c<app::ImageButton>("超级按钮_开始")->click();
+    EXPECT_TRUE(checked_rolling);
+
+    EXPECT_FALSE(w("超级按钮_开始")->isHidden());
+    EXPECT_TRUE(w("超级按钮_停止")->isHidden());
+    const QStringList winners = winner_lines();
+    ASSERT_EQ(winners.size(), 5);
+    EXPECT_EQ(QSet<QString>(winners.begin(), winners.end()).size(), 5);
+    EXPECT_EQ(text("透明标签_恭喜"), "恭喜：一等奖");
+    EXPECT_TRUE(w("透明标签_恭喜")->isVisible());
+    EXPECT_EQ(text("透明标签_抽取进度"), "一等奖 已抽取5名");
+    EXPECT_EQ(w("透明标签_抽取进度")->width(), 11 * static_cast<int>(text::gbk("一等奖 已抽取5名").size()));
+    EXPECT_EQ(pool.size(), 35u);
+    std::string expected;
+    for (const QString& name : winners) expected += name.toStdString() + "  ------  " + text::gbk("一等奖") + "\r\n";
+    EXPECT_EQ(dir.read("抽奖结果.txt"), expected);
+    EXPECT_EQ(window->results_log().text(), expected);
+    EXPECT_EQ(tp.audio.count("tick"), 3);
+    EXPECT_EQ(tp.audio.events().back(), "result");
+    EXPECT_EQ(tp.dialogs.calls().size(), 0u);
+}
+
+TEST_F(DrawWindowTest, QuotaEndsTheSecondBatchAndThenTheLevelCloses) {
+    stop_at_frame(1);
+    c<app::ImageButton>("超级按钮_开始")->click();
+    stop_at_frame(1);
+    c<app::ImageButton>("超级按钮_开始")->click();
+    EXPECT_EQ(winner_lines().size(), 2);  // 5 + 2 = quota 7
+    EXPECT_EQ(text("透明标签_抽取进度"), "一等奖 已抽取7名");
+    c<app::ImageButton>("超级按钮_开始")->click();
+    EXPECT_EQ(tp.dialogs.messages(), QStringList{"本奖项抽取完毕"});
+    EXPECT_EQ(tp.dialogs.captions(ScriptedDialogs::Kind::Message), QStringList{"信息提示"});
+    console::select_level(*window);
+    EXPECT_EQ(tp.dialogs.messages().back(), QStringLiteral("没有本奖项或本奖项已经抽取完毕！"));
+}
+
+TEST_F(DrawWindowTest, ForfeitThroughTheMenuAddsTheNoteAndFreesAPlace) {
+    stop_at_frame(1);
+    c<app::ImageButton>("超级按钮_开始")->click();
+    tp.dialogs.answer_ok_cancel(true);
+    window->run_menu_command(app::MenuCommand::Forfeit);
+    ASSERT_EQ(tp.dialogs.calls().size(), 1u);
+    EXPECT_EQ(tp.dialogs.calls()[0].caption, QStringLiteral("确定放弃当前中奖人？"));
+    const std::string file = dir.read("抽奖结果.txt");
+    const std::string note = std::string(24, ' ') + text::gbk("(上一个中奖人放弃)") + "\r\n";
+    ASSERT_GE(file.size(), note.size());
+    EXPECT_EQ(file.substr(file.size() - note.size()), note);
+    EXPECT_EQ(text("透明标签_中奖人"), "");
+    EXPECT_EQ(text("透明标签_恭喜"), "");
+    EXPECT_EQ(text("透明标签_抽取进度"), "一等奖 已抽取4名");
+    EXPECT_EQ(window->draw_state().next_winner_number, 5);
+}
+
+TEST_F(DrawWindowTest, CelebrationOpensOverTheWindowAndClosesAfterItsWait) {
+    c<QCheckBox>("选择框_禁用特效")->setChecked(false);
+    bool seen = false;
+    tp.clock.on_process_events([this, &seen](int call) {
+        if (call == 0) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == 1) {
+            seen = window->celebration_open();
+            // The overlay lets the mouse through to Start.
+            EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("EffectsWindow"))
+                            ->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+    });
+    c<app::ImageButton>("超级按钮_开始")->click();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(window->celebration_open());
+    EXPECT_GE(tp.clock.tick_ms(), 4000u);
+}
+
+TEST_F(DrawWindowTest, HugeBatchWithRepeatsOnATinyPoolEnds) {
+    set_text("编辑框_一次抽2", "1000000");
+    set_text("编辑框_奖项人数2", qEnvironmentVariable("TIRABEL_HUGE_QUOTA", "20000").toStdString());
+    c<QCheckBox>("选择框_是否允许重复抽奖")->setChecked(true);
+    console::select_level(*window);
+    stop_at_frame(1);
+    c<app::ImageButton>("超级按钮_开始")->click();
+    const int quota = qEnvironmentVariableIntValue("TIRABEL_HUGE_QUOTA") ? qEnvironmentVariableIntValue("TIRABEL_HUGE_QUOTA") : 20000;
+    EXPECT_EQ(window->draw_state().next_winner_number, quota + 1);
+    EXPECT_EQ(pool.size(), 40u);
+    QApplication::processEvents();
+    EXPECT_EQ(winner_lines().size(), quota);
+    EXPECT_EQ(c<QPlainTextEdit>("结果")->toPlainText().count('\n'), quota);
+}
+
+}  // namespace
+}  // namespace tirabel::testing
