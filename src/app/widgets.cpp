@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace tirabel::app {
 
@@ -23,6 +24,32 @@ void TransparentLabel::set_text_colour(QColor colour) {
 }
 
 QColor TransparentLabel::text_colour() const { return palette().color(QPalette::WindowText); }
+
+void TransparentLabel::paintEvent(QPaintEvent*) {
+    const QString all = text();
+    if (all.isEmpty() || width() <= 0 || height() <= 0) return;
+    QStringList lines = all.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    // A line break after the last winner ends that line; it does not start another.
+    while (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(text_colour());
+    const QFontMetrics fm(font());
+    const int n = static_cast<int>(lines.size());
+    int pitch = fm.lineSpacing();
+    if (pitch * n > height()) pitch = std::max(1, height() / n);
+    const Qt::Alignment h = alignment() & Qt::AlignHorizontal_Mask;
+    int y = 0;
+    if (alignment() & Qt::AlignVCenter) y = (height() - pitch * n) / 2;
+    if (alignment() & Qt::AlignBottom) y = height() - pitch * n;
+    for (const QString& line : lines) {
+        if (y >= height()) break;
+        if (y + pitch > 0) p.drawText(QRect(0, y, width(), pitch), static_cast<int>(h | Qt::AlignVCenter), line);
+        y += pitch;
+    }
+}
 
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);

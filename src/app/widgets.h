@@ -15,6 +15,11 @@ public:
     explicit TransparentLabel(QWidget* parent = nullptr);
     void set_text_colour(QColor colour);
     QColor text_colour() const;
+
+protected:
+    // Lines are stacked at the font's own spacing, or closer when the label's height asks
+    // for it (a batch of winners gets a fixed height per line), so no line is cut off.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A button that shows a picture as its face. It takes the keyboard focus, and Space or Enter
