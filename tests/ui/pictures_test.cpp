@@ -1,0 +1,83 @@
+// Picture bytes that are not what they claim: nothing crashes, nothing huge is allocated.
+#include <QBuffer>
+#include <QImage>
+
+#include "app/widgets.h"
+#include "window_fixture.h"
+
+namespace tirabel::testing {
+namespace {
+
+QByteArray jpeg(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPG");
+    return bytes;
+}
+
+// A small JPEG whose frame header claims another size.
+QByteArray jpeg_claiming(int w, int h) {
+    QByteArray bytes = jpeg(16, 16);
+    for (int i = 0; i + 8 < bytes.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(bytes[i + 1]);
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            bytes[i + 5] = static_cast<char>(h >> 8);
+            bytes[i + 6] = static_cast<char>(h & 0xFF);
+            bytes[i + 7] = static_cast<char>(w >> 8);
+            bytes[i + 8] = static_cast<char>(w & 0xFF);
+            break;
+        }
+    }
+    return bytes;
+}
+
+TEST(PictureBytes, DecodeOnlyWhatCanBeShownAndNeverHuge) {
+    const QByteArray good = jpeg(400, 300);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool picture;
+    } cases[] = {
+        {"jpeg", good, true},
+        {"large photo", jpeg(7000, 6000), true},
+        {"empty", QByteArray(), false},
+        {"text", QByteArray("not a picture at all"), false},
+        {"truncated", good.left(good.size() * 2 / 3), true},
+        {"header only", good.left(20), false},
+        // Refused before any pixel memory is taken.
+        {"30000 x 30000 header", jpeg_claiming(30000, 30000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = app::decode_picture(c.bytes);
+        EXPECT_EQ(!image.isNull(), c.picture);
+        if (!image.isNull()) {
+            EXPECT_LE(image.width(), 4096);
+            EXPECT_LE(image.height(), 4096);
+        }
+        app::PictureBox box;
+        box.set_picture_bytes(c.bytes);
+        EXPECT_EQ(box.picture_bytes(), c.bytes);
+        EXPECT_EQ(box.has_picture(), c.picture);
+    }
+}
+
+class BackgroundTest : public WindowFixture {};
+
+TEST_F(BackgroundTest, OversizedBackgroundIsDecodedAtScreenSize) {
+    dir.write("抽奖号码库.txt", "1\r\n");
+    dir.write("底图.jpg", jpeg(5000, 4000).toStdString());
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(window->has_background());
+    dir.write("底图.jpg", "garbage");
+    window.reset();
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(window->has_background());
+}
+
+}  // namespace
+}  // namespace tirabel::testing
