@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -320,14 +321,43 @@ std::optional<WindowGeometry> Session::window_geometry(const std::string& window
     return g;
 }
 
+bool Session::click(int x, int y, int button) {
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)})
+               .exit_code == 0;
+}
+
+bool Session::press_keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return xdotool(args).exit_code == 0;
+}
+
+std::string Session::focused_window() {
+    const std::vector<std::string> ids = lines_of(xdotool({"getwindowfocus"}, 10).output);
+    return ids.empty() ? std::string() : ids.front();
+}
+
+bool Session::wait_for_window_gone(const std::string& window_id, std::chrono::milliseconds timeout) {
+    return wait_until(
+        [&] {
+            const std::vector<std::string> ids = visible_windows();
+            return std::find(ids.begin(), ids.end(), window_id) == ids.end();
+        },
+        timeout);
+}
+
 fs::path Session::screenshot(const std::string& label) {
     std::error_code ec;
-    const fs::path folder = fs::current_path(ec) / "e2e-screenshots";
-    fs::create_directories(folder, ec);
-    const fs::path file = folder / (label + ".png");
+    const fs::path file = fs::current_path(ec) / "e2e-screenshots" / (label + ".png");
+    return save_screenshot(file) ? file : fs::path();
+}
+
+bool Session::save_screenshot(const fs::path& file) {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
     fs::remove(file, ec);
     run({"import", "-display", display_, "-window", "root", file.string()}, 20);
-    return fs::exists(file, ec) ? file : fs::path();
+    return fs::exists(file, ec);
 }
 
 std::string Session::program_log() const {

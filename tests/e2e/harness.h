@@ -63,6 +63,16 @@ public:
 
     // Runs `xdotool args...` against this display, bounded by `timeout_s`.
     CommandResult xdotool(const std::vector<std::string>& args, int timeout_s = 20);
+    // Moves the pointer to a screen point and clicks `button` there (1 left, 3 right). True when
+    // xdotool succeeded.
+    bool click(int x, int y, int button = 1);
+    // Types keys one after another (xdotool key names: "Return", "Down", "space", "Home"), to
+    // whatever window has the keyboard focus. True when xdotool succeeded.
+    bool press_keys(const std::vector<std::string>& keys);
+    // The X window that has the keyboard focus, empty when xdotool cannot tell.
+    std::string focused_window();
+    // Waits until none of the visible windows is `window_id`.
+    bool wait_for_window_gone(const std::string& window_id, std::chrono::milliseconds timeout);
 
     // Polls `condition` every 50 ms until it holds or `timeout` passes.
     template <typename Condition>
@@ -82,6 +92,8 @@ public:
 
     // Saves a screenshot of the whole screen; returns its path (empty when it failed).
     std::filesystem::path screenshot(const std::string& label);
+    // Saves a screenshot of the whole screen to `file` (PNG), creating its folder.
+    bool save_screenshot(const std::filesystem::path& file);
     // The program's standard output and error so far.
     std::string program_log() const;
     // Keeps the temporary folders after the session ends (for a failed test).
