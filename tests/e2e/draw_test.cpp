@@ -103,16 +103,7 @@ protected:
     }
 
     void TearDown() override {
-        if (!HasFailure()) return;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string label = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : label) c = c == '/' ? '_' : c;
-        const auto shot = session_.screenshot(label);
-        session_.keep_files();
-        std::cerr << "screenshot: " << (shot.empty() ? "(none)" : shot.string()) << "\n"
-                  << "run directory kept: " << session_.temp_root().string() << "\n"
-                  << "program output:\n"
-                  << session_.program_log() << "\n";
+        if (HasFailure()) session_.report_failure();
     }
 
     // Startup resizes the window to the screen as one of its last steps; the pause after it

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -365,6 +368,18 @@ std::string Session::program_log() const {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+void Session::report_failure() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string label = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : label) c = c == '/' ? '_' : c;
+    const auto shot = screenshot(label);
+    keep_files();
+    std::cerr << "screenshot: " << (shot.empty() ? "(none)" : shot.string()) << "\n"
+              << "run directory kept: " << temp_root().string() << "\n"
+              << "program output:\n"
+              << program_log() << "\n";
 }
 
 }  // namespace tirabel::e2e

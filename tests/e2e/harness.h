@@ -98,6 +98,9 @@ public:
     std::string program_log() const;
     // Keeps the temporary folders after the session ends (for a failed test).
     void keep_files() { keep_files_ = true; }
+    // After a failed test: a screenshot named after the test, the files kept, and where they
+    // are and what the program printed written to stderr.
+    void report_failure();
     const std::filesystem::path& temp_root() const { return temp_root_; }
 
     static void sleep_ms(int ms);

@@ -27,14 +27,7 @@ constexpr int kBackgroundY = 600;
 class WindowTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (!HasFailure()) return;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const auto shot = session_.screenshot(std::string(info->test_suite_name()) + "." + info->name());
-        session_.keep_files();
-        std::cerr << "screenshot: " << (shot.empty() ? "(none)" : shot.string()) << "\n"
-                  << "run directory kept: " << session_.temp_root().string() << "\n"
-                  << "program output:\n"
-                  << session_.program_log() << "\n";
+        if (HasFailure()) session_.report_failure();
     }
 
     void write_pool() {
