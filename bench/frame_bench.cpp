@@ -1,0 +1,208 @@
+// One rolling frame of a batch of 20 on a 1920 x 1080 window with a background picture: what
+// the draw adds to the frame delay. Per frame, as the draw does it: reseed, 20 picks joined by
+// CR LF, the text onto 透明标签_中奖人, and one round of event processing. That round is where
+// the screen paints: the label's update is a posted update request, so processEvents repaints
+// the dirty rectangle (the background beneath the transparent label, then the label) and
+// flushes it. A paint counter on the label checks that exactly this happens once per frame;
+// forcing another repaint() afterwards would only paint the same pixels twice.
+//
+// range(0): 0 = only the label is dirty, as on screen; 1 = the whole window is marked dirty as
+// well before the event processing, the upper bound of one frame's paint.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <chrono>
+#include <optional>
+
+#include "app/fonts.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/text_access.h"
+#include "bench_support.h"
+#include "draw/random.h"
+#include "platform/platform.h"
+#include "platform/qt_platform.h"
+#include "presentation/background_music.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace tirabel;
+
+constexpr int kBatch = 20;
+constexpr int kFrameDelayMs = 30;  // the default 滚动速度
+constexpr int kWarmUpFrames = 50;
+
+class NoDialogs final : public platform::Dialogs {
+public:
+    void message(const QString&, const QString&) override {}
+    bool ok_cancel(const QString&, const QString&) override { return false; }
+    std::optional<QString> input_text(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> open_file(const QString&) override { return {}; }
+    std::optional<platform::FontChoice> choose_font(const platform::FontChoice&) override { return {}; }
+};
+
+class NoAudio final : public platform::Audio {
+public:
+    void play(platform::Sound) override {}
+    void loop_music(const QString&) override {}
+    void stop_all() override {}
+};
+
+class NoShell final : public platform::Shell {
+public:
+    void open_document(const QString&) override {}
+    void start_self() override {}
+};
+
+// One QApplication for the whole benchmark run, set up as the program sets up its own.
+void ensure_application() {
+    if (QCoreApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");  // the figure must not depend on the desktop it runs on
+    static int argc = 1;
+    static char name[] = "tirabel_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives until the process ends
+    QApplication::setApplicationName(QStringLiteral("Tirabel"));
+    app::register_font_substitutes();
+    QFont base(QStringLiteral("Noto Sans CJK SC"));
+    base.setPointSize(9);
+    QApplication::setFont(base);
+}
+
+// A photo-like 1920 x 1080 picture, so the JPEG decodes and scales like a real one.
+QByteArray background_jpeg() {
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 1920, 1080);
+    g.setColorAt(0, QColor(120, 0, 20));
+    g.setColorAt(0.5, QColor(200, 40, 30));
+    g.setColorAt(1, QColor(60, 0, 90));
+    p.fillRect(image.rect(), g);
+    for (int i = 0; i < 400; ++i)
+        p.fillRect((i * 7919) % 1920, (i * 104729) % 1080, 40, 40,
+                   QColor((i * 37) % 256, (i * 91) % 256, 80, 160));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// Counts paint events, and the pixels they cover, of the widgets it is installed on.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    double pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += double(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+void BM_RollingFrame(benchmark::State& state) {
+    ensure_application();
+    bench::TempDir dir;
+    dir.write(store::kPoolFileName, bench::participant_lines(1000, false));
+    const QByteArray jpeg = background_jpeg();
+    dir.write(presentation::kBackgroundFile,
+              std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
+
+    NoDialogs dialogs;
+    NoAudio audio;
+    NoShell shell;
+    platform::QtClock clock;
+    draw::SystemRandom random;  // the program's own source: its reseed is part of every frame
+    platform::Platform platform{dialogs, audio, shell, clock, random};
+    draw::ParticipantPool pool;
+    app::MainWindow window(dir.path(), platform, pool);
+    if (!app::run_startup(window, QSize(1920, 1080)) || pool.size() != 1000 || !window.has_background()) {
+        state.SkipWithError("startup failed");
+        return;
+    }
+    QCoreApplication::processEvents();
+
+    auto* label = window.control<QLabel>(QStringLiteral("透明标签_中奖人"));
+    // As the draw sizes it for a batch: 1.8 x the font's points per line.
+    const int line = static_cast<int>(app::font_points(label->font()) * 1.8);
+    label->resize(label->width(), line * kBatch);
+    PaintCounter counter, background;
+    label->installEventFilter(&counter);
+    window.installEventFilter(&background);
+
+    const bool whole_window = state.range(0) == 1;
+    std::vector<double> frame_ms, compose_ms, set_text_ms, events_ms;
+    std::string text;
+    int paints = 0;
+    double background_pixels = 0;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    const auto frame = [&](bool timed) {
+        const Clock::time_point t0 = Clock::now();
+        random.reseed(clock.tick_ms());
+        text.clear();
+        for (int i = 0; i < kBatch; ++i) {
+            if (i > 0) text += "\r\n";
+            text +=
+                pool.at(static_cast<std::size_t>(random.uniform(1, static_cast<std::int64_t>(pool.size()))));
+        }
+        const Clock::time_point t1 = Clock::now();
+        app::set_text_bytes(label, text);
+        label->setVisible(true);
+        if (whole_window) window.update();
+        const Clock::time_point t2 = Clock::now();
+        const int before = counter.paints;
+        const double pixels_before = background.pixels;
+        QCoreApplication::processEvents();
+        const Clock::time_point t3 = Clock::now();
+        if (!timed) return;
+        paints += counter.paints - before;
+        background_pixels += background.pixels - pixels_before;
+        compose_ms.push_back(ms(t0, t1));
+        set_text_ms.push_back(ms(t1, t2));
+        events_ms.push_back(ms(t2, t3));
+        frame_ms.push_back(ms(t0, t3));
+        state.SetIterationTime(ms(t0, t3) / 1000.0);
+    };
+    // The first frames fill the glyph caches; a show's first seconds of rolling do the same.
+    for (int i = 0; i < kWarmUpFrames; ++i) frame(false);
+    for (auto _ : state) frame(true);
+    const double overhead = bench::median(frame_ms);
+    state.SetLabel(whole_window ? "whole window dirty (upper bound)"
+                                : "winner label dirty (as on screen); target < 10% of 30 ms");
+    state.counters["window_w"] = window.width();
+    state.counters["window_h"] = window.height();
+    state.counters["label_h"] = label->height();
+    state.counters["bg_Mpx_per_frame"] = background_pixels / 1e6 / static_cast<double>(frame_ms.size());
+    state.counters["paints_per_frame"] = static_cast<double>(paints) / static_cast<double>(frame_ms.size());
+    state.counters["compose_us"] = 1000 * bench::median(compose_ms);
+    state.counters["set_text_us"] = 1000 * bench::median(set_text_ms);
+    state.counters["events_paint_ms"] = bench::median(events_ms);
+    state.counters["overhead_ms"] = overhead;
+    state.counters["pct_of_30ms"] = 100.0 * overhead / kFrameDelayMs;
+    state.counters["fps_at_30ms"] = 1000.0 / (kFrameDelayMs + overhead);
+}
+BENCHMARK(BM_RollingFrame)
+    ->ArgName("whole_window")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
