@@ -1,10 +1,16 @@
 #include "store/pool_file.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "store/file_io.h"
 #include "text/codec.h"
 
 namespace tirabel::store {
@@ -33,6 +39,47 @@ std::vector<std::string_view> filter_names(const std::vector<std::string>& names
     return out;
 }
 
+// A list of a million entries means two big buffers (the file's bytes and the entry offsets)
+// that are filled once, right after they are allocated. Touched a 4 KiB page at a time that is
+// thousands of page faults, which can be most of the load time in a fresh process; asking for
+// transparent huge pages first makes it a few dozen. Only whole 2 MiB blocks inside the buffer
+// are advised, so nothing beyond it changes; where the advice is not supported it is ignored.
+void advise_huge_pages(const void* data, std::size_t size) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// The whole file; false when it is missing, unreadable or a directory. The buffer is advised
+// before the first byte lands in it, which is why this does not go through read_file_bytes.
+bool read_pool_bytes(const std::filesystem::path& file, std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    // Read until the end rather than trusting the size; one spare byte lets the usual case end
+    // with a single short read.
+    std::size_t size =
+        ok && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+    bytes.reserve(size);
+    advise_huge_pages(bytes.data(), bytes.capacity());
+    bytes.resize(size);
+    std::size_t used = 0;
+    while (ok) {
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(ok ? used : 0);
+    return ok;
+}
+
 bool is_designated(std::string_view line, const std::vector<std::string_view>& names) {
     for (std::string_view n : names) {
         if (n.size() == line.size() && std::memcmp(n.data(), line.data(), n.size()) == 0) return true;
@@ -44,9 +91,9 @@ bool is_designated(std::string_view line, const std::vector<std::string_view>& n
 
 void load_pool_file(const std::filesystem::path& file, bool repeats_allowed,
                     const std::vector<std::string>& designated_names, draw::ParticipantPool& pool) {
-    FileBytes contents = read_file_bytes(file);
-    if (contents.status != ReadStatus::ok) return;  // nothing to read: the pool stays empty
-    parse_pool_bytes(std::move(contents.bytes), repeats_allowed, designated_names, pool);
+    std::string bytes;
+    if (!read_pool_bytes(file, bytes)) return;  // nothing to read: the pool stays empty
+    parse_pool_bytes(std::move(bytes), repeats_allowed, designated_names, pool);
 }
 
 void parse_pool_bytes(std::string bytes, bool repeats_allowed,
@@ -63,6 +110,7 @@ void parse_pool_bytes(std::string bytes, bool repeats_allowed,
     // the buffer over instead of copying a large file a second time.
     std::vector<std::uint64_t> starts;
     starts.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) + 2);
+    advise_huge_pages(starts.data(), starts.capacity() * sizeof(std::uint64_t));
     starts.push_back(0);
     char* const base = data.data();
     const char* const end = base + data.size();
