@@ -46,7 +46,11 @@ void load_pool_file(MainWindow& window) {
 bool run_startup(MainWindow& window) {
     QSize screen(1024, 768);
     if (auto* s = QGuiApplication::primaryScreen()) screen = s->geometry().size();
-    return run_startup(window, screen);
+    if (!run_startup(window, screen)) return false;
+    // Ask the desktop for full screen as well, so panels and docks of a desktop session do
+    // not stay in front of the show.
+    window.setWindowState(window.windowState() | Qt::WindowFullScreen);
+    return true;
 }
 
 bool run_startup(MainWindow& window, QSize screen) {
