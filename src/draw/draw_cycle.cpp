@@ -14,6 +14,9 @@ namespace {
 // Frames of up to this many lines show one entry per batch place; larger batches show one.
 constexpr std::int32_t kMaxFrameLines = 20;
 constexpr int kCelebrationPollMs = 10;
+// Frame delays up to this are one plain pause; longer ones keep the window responsive.
+constexpr std::int32_t kLongestPlainPauseMs = 1000;
+constexpr int kLongPauseStepMs = 50;
 
 std::int32_t saturate(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
@@ -118,7 +121,7 @@ void DrawCycle::start_draw() {
         screen_.set_winner_visible(true);
         screen_.process_events();
         screen_.play_tick();
-        screen_.pause(std::max(0, state_.frame_delay_ms));
+        frame_pause(state_.frame_delay_ms);
     }
 
     if (fix) fix_winners(designated, batch);
@@ -144,6 +147,22 @@ std::string DrawCycle::frame_text(std::size_t start_size, std::int32_t batch) {
         text += pick();
     }
     return text;
+}
+
+void DrawCycle::frame_pause(std::int32_t delay_ms) {
+    if (delay_ms <= kLongestPlainPauseMs) {
+        screen_.pause(std::max(0, delay_ms));
+        return;
+    }
+    // A typing slip in the speed field (say 99999999 ms) must not freeze the show: a long
+    // delay is waited out in short steps with the window alive, and ends once Stop was pressed.
+    const std::uint64_t end = screen_.tick_ms() + static_cast<std::uint64_t>(delay_ms);
+    while (state_.rolling && !screen_.quitting()) {
+        const std::uint64_t now = screen_.tick_ms();
+        if (now >= end) break;
+        screen_.pause(static_cast<int>(std::min<std::uint64_t>(end - now, kLongPauseStepMs)));
+        screen_.process_events();
+    }
 }
 
 void DrawCycle::stop_draw() {

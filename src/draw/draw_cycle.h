@@ -101,6 +101,7 @@ private:
     void fix_winners(const std::array<std::string, 3>& designated, std::int32_t batch);
     std::string frame_text(std::size_t start_size, std::int32_t batch);
     void celebrate();
+    void frame_pause(std::int32_t delay_ms);
 
     DrawScreen& screen_;
     PrizeTable& table_;

@@ -149,6 +149,19 @@ TEST_F(DrawCycleTest, FrameDelayIsPausedAndANegativeOneIsNoPause) {
     }
 }
 
+TEST_F(DrawCycleTest, AbsurdFrameDelayKeepsTheWindowAliveAndEndsAtStop) {
+    set_level(kFirstPrize, "50", "1");
+    select(kFirstPrize);
+    state_.frame_delay_ms = 99999999;
+    screen_.on_events = [this](int call) {
+        if (call == 5) cycle_.stop_draw();
+    };
+    cycle_.start_draw();
+    EXPECT_EQ(screen_.events, 5);  // the first frame's processing, then four waiting steps
+    EXPECT_THAT(screen_.pauses, ElementsAre(50, 50, 50, 50));
+    EXPECT_EQ(winners().size(), 1u);
+}
+
 TEST_F(DrawCycleTest, MusicStartsOnlyWhenSwitchedOn) {
     set_level(kFirstPrize, "50", "1");
     select(kFirstPrize);
