@@ -6,6 +6,7 @@
 #include "app/fonts.h"
 #include "app/widgets.h"
 #include "console/level_selection.h"
+#include "console/settings_panel.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {
@@ -124,14 +125,39 @@ TEST_F(DrawWindowTest, CelebrationOpensOverTheWindowAndClosesAfterItsWait) {
     EXPECT_GE(tp.clock.tick_ms(), 4000u);
 }
 
+TEST_F(DrawWindowTest, CommandsUsedWhileRollingActOnTheRunningDraw) {
+    // First batch: winners 1 to 5 of 一等奖.
+    stop_at_frame(1);
+    c<app::ImageButton>("超级按钮_开始")->click();
+    // Second draw: while it rolls, the operator forfeits the last winner and reopens the
+    // settings panel; the batch fixed after Stop continues from the lowered winner number.
+    tp.dialogs.answer_ok_cancel(true);
+    const int base = tp.clock.process_events_calls();
+    tp.clock.on_process_events([this, base](int call) {
+        if (call == base) {
+            window->run_menu_command(app::MenuCommand::Forfeit);
+            window->settings_panel().show_panel();
+        }
+        if (call == base + 1) c<app::ImageButton>("超级按钮_停止")->click();
+    });
+    c<app::ImageButton>("超级按钮_开始")->click();
+    EXPECT_EQ(winner_lines().size(), 3);  // places 5, 6 and 7 of a quota of 7
+    EXPECT_EQ(text("透明标签_抽取进度"), "一等奖 已抽取7名");
+    EXPECT_TRUE(w("外形框1")->isVisible());
+    const std::string file = dir.read("抽奖结果.txt");
+    const std::string note = std::string(24, ' ') + text::gbk("(上一个中奖人放弃)") + "\r\n";
+    EXPECT_NE(file.find(note), std::string::npos);
+    EXPECT_EQ(window->results_log().text(), file);
+}
+
 TEST_F(DrawWindowTest, HugeBatchWithRepeatsOnATinyPoolEnds) {
     set_text("编辑框_一次抽2", "1000000");
-    set_text("编辑框_奖项人数2", qEnvironmentVariable("TIRABEL_HUGE_QUOTA", "20000").toStdString());
+    constexpr int quota = 20000;
+    set_text("编辑框_奖项人数2", std::to_string(quota));
     c<QCheckBox>("选择框_是否允许重复抽奖")->setChecked(true);
     console::select_level(*window);
     stop_at_frame(1);
     c<app::ImageButton>("超级按钮_开始")->click();
-    const int quota = qEnvironmentVariableIntValue("TIRABEL_HUGE_QUOTA") ? qEnvironmentVariableIntValue("TIRABEL_HUGE_QUOTA") : 20000;
     EXPECT_EQ(window->draw_state().next_winner_number, quota + 1);
     EXPECT_EQ(pool.size(), 40u);
     QApplication::processEvents();
