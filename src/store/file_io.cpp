@@ -84,7 +84,11 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
     static std::atomic<unsigned> counter{0};
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
-    const std::string base = "." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+    std::string base = ".";
+    base += path.filename().string();
+    base += ".tmp-";
+    base += std::to_string(::getpid());
+    base += '-';
     const auto stamp = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF);
 
