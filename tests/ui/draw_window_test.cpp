@@ -17,7 +17,11 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         std::string pool_file;
-        for (int i = 1; i <= 40; ++i) pool_file += "P" + std::to_string(100 + i) + "\r\n";
+        for (int i = 1; i <= 40; ++i) {
+            pool_file += 'P';
+            pool_file += std::to_string(100 + i);
+            pool_file += "\r\n";
+        }
         dir.write("抽奖号码库.txt", pool_file);
         write_gbk("peizhi.a", "[zbt]\r\n一等奖=一等奖\r\n一等奖人数=7\r\n特等奖一次抽取人数=1\r\n一等奖一次抽取人数=5\r\n"
                               "禁用特效=真\r\n");
