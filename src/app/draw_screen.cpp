@@ -1,13 +1,13 @@
 #include "app/draw_screen.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/fonts.h"
 #include "app/main_window.h"
@@ -19,7 +19,9 @@
 namespace tirabel::app {
 namespace {
 
-QString literal(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString literal(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 }  // namespace
 
@@ -94,7 +96,8 @@ void WindowDrawScreen::show_start_button() {
 void WindowDrawScreen::focus_start_button() { window_.control(QStringLiteral("超级按钮_开始"))->setFocus(); }
 
 void WindowDrawScreen::raise_selector_and_buttons() {
-    for (const char* name : {"组合框1", "超级按钮_开始", "超级按钮_停止"}) window_.control(QString::fromUtf8(name))->raise();
+    for (const char* name : {"组合框1", "超级按钮_开始", "超级按钮_停止"})
+        window_.control(QString::fromUtf8(name))->raise();
 }
 
 void WindowDrawScreen::mark_config_hidden() { window_.config().mark_hidden(); }
@@ -150,7 +153,9 @@ void WindowDrawScreen::set_winner_height(int pixels) {
 void WindowDrawScreen::set_progress_text(std::string_view text, bool fit_width) {
     QWidget* label = window_.control(QStringLiteral("透明标签_抽取进度"));
     set_text_bytes(label, text);
-    if (fit_width) label->resize(static_cast<int>(std::min<std::size_t>(text.size() * 11, QWIDGETSIZE_MAX)), label->height());
+    if (fit_width)
+        label->resize(static_cast<int>(std::min<std::size_t>(text.size() * 11, QWIDGETSIZE_MAX)),
+                      label->height());
 }
 
 void WindowDrawScreen::copy_subtitle_colour() { presentation::copy_subtitle_colour(window_); }
@@ -169,7 +174,8 @@ void WindowDrawScreen::play_tick() { window_.platform().audio.play(platform::Sou
 void WindowDrawScreen::play_result() { window_.platform().audio.play(platform::Sound::Result); }
 
 void WindowDrawScreen::start_music() {
-    window_.platform().audio.loop_music(QString::fromStdString((window_.run_directory() / presentation::kMusicFile).string()));
+    window_.platform().audio.loop_music(
+        QString::fromStdString((window_.run_directory() / presentation::kMusicFile).string()));
 }
 
 void WindowDrawScreen::stop_all_sounds() { window_.platform().audio.stop_all(); }

@@ -13,7 +13,8 @@ void register_font_substitutes() {
     // Songti faces keep a serif look; the rest map to the sans face.
     for (const char* face : {"宋体", "新宋体", "SimSun", "NSimSun"})
         QFont::insertSubstitutions(QString::fromUtf8(face), serif);
-    for (const char* face : {"黑体", "幼圆", "微软雅黑", "楷体", "仿宋", "SimHei", "YouYuan", "Microsoft YaHei"})
+    for (const char* face :
+         {"黑体", "幼圆", "微软雅黑", "楷体", "仿宋", "SimHei", "YouYuan", "Microsoft YaHei"})
         QFont::insertSubstitutions(QString::fromUtf8(face), sans);
 }
 

@@ -75,11 +75,12 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     setAutoFillBackground(false);
     create_controls();
     for (QObject* o : findChildren<QObject*>())
-        if (!o->objectName().isEmpty() && !controls_.contains(o->objectName())) controls_.insert(o->objectName(), o);
+        if (!o->objectName().isEmpty() && !controls_.contains(o->objectName()))
+            controls_.insert(o->objectName(), o);
     menu_ = build_popup_menu(this);
     draw_screen_ = std::make_unique<WindowDrawScreen>(*this);
-    draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_, platform_.random,
-                                                    results_log_);
+    draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_,
+                                                    platform_.random, results_log_);
     connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,
             [this] { console::select_level(*this); });
     connect(control<ImageButton>(QStringLiteral("超级按钮_开始")), &QAbstractButton::clicked, this,
@@ -92,10 +93,11 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::create_controls() {
     const auto top_centre = Qt::AlignHCenter | Qt::AlignTop;
-    make_label(this, {"透明标签_主标题", 24, 20, 976, 90, "某某公司销售现场抽奖活动", kWhite, top_centre, "宋体", 64,
-                      true, true});
-    make_label(this, {"透明标签_副标题", 0, 120, 1024, 60, "----------2011年销售现场抽奖活动---------\r\n\r\n",
-                      kWhite, top_centre, "幼圆", 27, true, true});
+    make_label(this, {"透明标签_主标题", 24, 20, 976, 90, "某某公司销售现场抽奖活动", kWhite, top_centre,
+                      "宋体", 64, true, true});
+    make_label(this,
+               {"透明标签_副标题", 0, 120, 1024, 60, "----------2011年销售现场抽奖活动---------\r\n\r\n",
+                kWhite, top_centre, "幼圆", 27, true, true});
 
     auto* start = new ImageButton(this);
     start->setObjectName(QStringLiteral("超级按钮_开始"));
@@ -107,20 +109,21 @@ void MainWindow::create_controls() {
     stop->set_face(load_face(":/faces/stop.jpg"));
     stop->hide();
 
-    auto* handle = make_label(this, {"透明标签_按钮移动", 671, 264, 25, 64, "", kWhite, Qt::AlignLeft, "宋体", 12,
-                                     false, true});
+    auto* handle = make_label(
+        this, {"透明标签_按钮移动", 671, 264, 25, 64, "", kWhite, Qt::AlignLeft, "宋体", 12, false, true});
     handle->setCursor(Qt::PointingHandCursor);
 
     make_label(this, {"透明标签_恭喜", 8, 265, 976, 70, "", kYellow, top_centre, "宋体", 48, true, false});
     make_label(this, {"透明标签_中奖人", 64, 340, 920, 70, "", kYellow, top_centre, "宋体", 53, true, true});
-    make_label(this, {"透明标签_奖品名称", 728, 400, 270, 0, "", kYellow, top_centre, nullptr, 29, true, false});
+    make_label(this,
+               {"透明标签_奖品名称", 728, 400, 270, 0, "", kYellow, top_centre, nullptr, 29, true, false});
 
     auto* picture = new PictureBox(this);
     picture->setObjectName(QStringLiteral("图片框_奖品"));
     picture->setGeometry(728, 440, 270, 220);
 
-    make_label(this, {"透明标签_奖项等级", 51, 704, 125, 30, "选择奖项等级：", kWhite, Qt::AlignLeft | Qt::AlignVCenter,
-                      "宋体", 19, false, true});
+    make_label(this, {"透明标签_奖项等级", 51, 704, 125, 30, "选择奖项等级：", kWhite,
+                      Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, false, true});
 
     auto* selector = new QComboBox(this);
     selector->setObjectName(QStringLiteral("组合框1"));
@@ -128,12 +131,14 @@ void MainWindow::create_controls() {
     selector->setEditable(false);
     selector->setFont(design_font(QStringLiteral("宋体"), 16, false));
     QPalette sp = selector->palette();
-    for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window}) sp.setColor(role, QColor(255, 168, 255));
-    for (auto role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText}) sp.setColor(role, QColor(0, 0, 128));
+    for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        sp.setColor(role, QColor(255, 168, 255));
+    for (auto role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        sp.setColor(role, QColor(0, 0, 128));
     selector->setPalette(sp);
 
-    make_label(this, {"透明标签_抽取进度", 296, 704, 40, 30, "", QColor(255, 128, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      "宋体", 19, true, true});
+    make_label(this, {"透明标签_抽取进度", 296, 704, 40, 30, "", QColor(255, 128, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, true, true});
 
     settings_panel_ = std::make_unique<console::SettingsPanel>(*this);
 
@@ -217,15 +222,15 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     }
     // Scale once per size; a rolling frame then only copies the needed part.
     if (background_scaled_.size() != size())
-        background_scaled_ = QPixmap::fromImage(
-            background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        background_scaled_ =
+            QPixmap::fromImage(background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     p.drawPixmap(event->rect(), background_scaled_, event->rect());
 }
 
 bool MainWindow::opens_menu_on_right_press(const QWidget* pressed) const {
     if (pressed == nullptr || pressed == this) return true;
-    static const QStringList names = {QStringLiteral("透明标签_主标题"), QStringLiteral("透明标签_副标题"),
-                                      QStringLiteral("透明标签_恭喜"),   QStringLiteral("透明标签_中奖人"),
+    static const QStringList names = {QStringLiteral("透明标签_主标题"),   QStringLiteral("透明标签_副标题"),
+                                      QStringLiteral("透明标签_恭喜"),     QStringLiteral("透明标签_中奖人"),
                                       QStringLiteral("透明标签_抽取进度"), QStringLiteral("图片框_奖品")};
     return pressed->parentWidget() == this && names.contains(pressed->objectName());
 }

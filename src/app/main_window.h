@@ -9,8 +9,8 @@
 #include "app/popup_menu.h"
 #include "draw/draw_cycle.h"
 #include "draw/participant_pool.h"
-#include "draw/results_log.h"
 #include "draw/prize_table.h"
+#include "draw/results_log.h"
 #include "platform/platform.h"
 #include "store/config_file.h"
 
@@ -36,8 +36,8 @@ class PictureBox;
 class MainWindow : public QWidget, public draw::LevelFields {
     Q_OBJECT
 public:
-    MainWindow(std::filesystem::path run_directory, const platform::Platform& platform, draw::ParticipantPool& pool,
-               QWidget* parent = nullptr);
+    MainWindow(std::filesystem::path run_directory, const platform::Platform& platform,
+               draw::ParticipantPool& pool, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // A control by its design name.

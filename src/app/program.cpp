@@ -27,9 +27,10 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     const platform::Platform platform{dialogs, audio, shell, clock, random};
 
     draw::ParticipantPool pool;
-    const std::filesystem::path run_directory = options.run_directory.empty()
-                                                    ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
-                                                    : options.run_directory;
+    const std::filesystem::path run_directory =
+        options.run_directory.empty()
+            ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
+            : options.run_directory;
     MainWindow window(run_directory, platform, pool);
     dialogs.set_parent(&window);
     if (!run_startup(window)) return 0;

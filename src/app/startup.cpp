@@ -23,7 +23,8 @@
 namespace tirabel::app {
 namespace {
 
-constexpr const char* kLevelWords[8] = {"特等奖", "一等奖", "二等奖", "三等奖", "四等奖", "五等奖", "六等奖", "七等奖"};
+constexpr const char* kLevelWords[8] = {"特等奖", "一等奖", "二等奖", "三等奖",
+                                        "四等奖", "五等奖", "六等奖", "七等奖"};
 
 QWidget* field(MainWindow& window, const QString& name) { return window.control(name); }
 QCheckBox* check_box(MainWindow& window, const char* name) {
@@ -59,7 +60,8 @@ bool run_startup(MainWindow& window, QSize screen) {
 
     // 1. Without the participant list there is nothing to draw.
     if (!std::filesystem::exists(window.run_directory() / store::kPoolFileName)) {
-        platform.dialogs.message(QStringLiteral("抽奖号码库文件不存在！"), QStringLiteral("抽奖号码库文件不存在"));
+        platform.dialogs.message(QStringLiteral("抽奖号码库文件不存在！"),
+                                 QStringLiteral("抽奖号码库文件不存在"));
         return false;
     }
 
@@ -112,7 +114,8 @@ bool run_startup(MainWindow& window, QSize screen) {
         set_text_bytes(field(window, QStringLiteral("编辑框_奖项人数%1").arg(k)),
                        config.read("zbt", key(kLevelWords[k - 1], "人数")));
     for (int k = 1; k <= 8; ++k)
-        set_text_bytes(field(window, QStringLiteral("编辑框_奖项%1").arg(k)), config.read("zbt", kLevelWords[k - 1]));
+        set_text_bytes(field(window, QStringLiteral("编辑框_奖项%1").arg(k)),
+                       config.read("zbt", kLevelWords[k - 1]));
 
     // 12. Prize picture size.
     const std::string picture_width = config.read("zbt", "奖品图片宽");

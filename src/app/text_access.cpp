@@ -24,7 +24,8 @@ QString widget_text(const QWidget* w) {
     if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
-    if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentIndex() < 0 ? QString() : c->currentText();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentIndex() < 0 ? QString() : c->currentText();
     if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->toPlainText();
     if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
     return w ? w->windowTitle() : QString();

@@ -46,7 +46,8 @@ void TransparentLabel::paintEvent(QPaintEvent*) {
     if (alignment() & Qt::AlignBottom) y = height() - pitch * n;
     for (const QString& line : lines) {
         if (y >= height()) break;
-        if (y + pitch > 0) p.drawText(QRect(0, y, width(), pitch), static_cast<int>(h | Qt::AlignVCenter), line);
+        if (y + pitch > 0)
+            p.drawText(QRect(0, y, width(), pitch), static_cast<int>(h | Qt::AlignVCenter), line);
         y += pitch;
     }
 }

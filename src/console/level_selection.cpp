@@ -16,7 +16,8 @@ void fill_level_selector(app::MainWindow& window) {
     selector->clear();
     for (int k = 1; k <= draw::kLevelCount; ++k) {
         const std::string name = window.level_name(k);
-        if (!name.empty()) selector->addItem(app::to_qstring(name), QByteArray(name.data(), qsizetype(name.size())));
+        if (!name.empty())
+            selector->addItem(app::to_qstring(name), QByteArray(name.data(), qsizetype(name.size())));
     }
     selector->setCurrentIndex(-1);
 }

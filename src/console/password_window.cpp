@@ -73,7 +73,8 @@ void PasswordWindow::change_password() {
         dialogs.message(QStringLiteral("请在密码框输入原始密码后再修改！"));
         return;
     }
-    if (auto entered = dialogs.input_text(QStringLiteral("请输入密码"), QStringLiteral("请输入密码"), QString()))
+    if (auto entered =
+            dialogs.input_text(QStringLiteral("请输入密码"), QStringLiteral("请输入密码"), QString()))
         remembered_ = app::to_gbk(*entered);
     draw::RandomSource& random = window_.platform().random;
     platform::Clock& clock = window_.platform().clock;

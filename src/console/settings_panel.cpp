@@ -1,15 +1,14 @@
 #include "console/settings_panel.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
-
-#include <QMouseEvent>
+#include <algorithm>
 
 #include "app/fonts.h"
 #include "app/interactive_move.h"
@@ -61,8 +60,9 @@ struct Row {
 };
 
 constexpr Row kRows[8] = {
-    {28, 27, "特等奖", 44},   {53, 53, "一等奖", 70},   {78, 79, "二等奖", 94},   {102, 104, "三等奖", 118},
-    {126, 128, "四等奖", 142}, {150, 151, "五等奖", 166}, {174, 175, "六等奖", 190}, {198, 199, "七等奖", 214},
+    {28, 27, "特等奖", 44},    {53, 53, "一等奖", 70},    {78, 79, "二等奖", 94},
+    {102, 104, "三等奖", 118}, {126, 128, "四等奖", 142}, {150, 151, "五等奖", 166},
+    {174, 175, "六等奖", 190}, {198, 199, "七等奖", 214},
 };
 
 }  // namespace
@@ -109,12 +109,12 @@ void SettingsPanel::create_controls() {
 
     for (int k = 1; k <= 8; ++k) {
         const Row& r = kRows[k - 1];
-        make_edit(group_, QStringLiteral("编辑框_奖项%1").arg(k), 15, r.edit_top, 50, 20, QString::fromUtf8(r.name),
-                  Qt::AlignLeft);
+        make_edit(group_, QStringLiteral("编辑框_奖项%1").arg(k), 15, r.edit_top, 50, 20,
+                  QString::fromUtf8(r.name), Qt::AlignLeft);
         make_edit(group_, QStringLiteral("编辑框_奖项人数%1").arg(k), 71, r.edit_top, 40, 20, QString(),
                   Qt::AlignHCenter);
-        make_edit(group_, QStringLiteral("编辑框_一次抽%1").arg(k), 116, r.edit_top, 40, 20, QStringLiteral("1"),
-                  Qt::AlignHCenter);
+        make_edit(group_, QStringLiteral("编辑框_一次抽%1").arg(k), 116, r.edit_top, 40, 20,
+                  QStringLiteral("1"), Qt::AlignHCenter);
         auto* browse = new QPushButton(QStringLiteral("《"), group_);
         browse->setObjectName(QStringLiteral("按钮_奖项%1浏览").arg(k));
         browse->setGeometry(160, r.button_top, 40, 20);
@@ -124,16 +124,20 @@ void SettingsPanel::create_controls() {
     }
 
     make_label(group_, "标签6", 9, 223, 168, 20, "奖品图片框大小(像素：宽x高)：");
-    make_edit(group_, QStringLiteral("编辑框_奖品图片宽"), 181, 224, 28, 25, QStringLiteral("270"), Qt::AlignLeft);
+    make_edit(group_, QStringLiteral("编辑框_奖品图片宽"), 181, 224, 28, 25, QStringLiteral("270"),
+              Qt::AlignLeft);
     make_label(group_, "标签7", 212, 226, 13, 18, "×");
-    make_edit(group_, QStringLiteral("编辑框_奖品图片高"), 229, 224, 28, 25, QStringLiteral("220"), Qt::AlignLeft);
+    make_edit(group_, QStringLiteral("编辑框_奖品图片高"), 229, 224, 28, 25, QStringLiteral("220"),
+              Qt::AlignLeft);
     make_label(group_, "标签9", 8, 250, 177, 20, "设置抽奖滚动速度(默认30毫秒):");
-    make_edit(group_, QStringLiteral("编辑框_滚动速度"), 180, 250, 53, 23, QStringLiteral("30"), Qt::AlignLeft);
-    place(new QCheckBox(QStringLiteral("禁用特效(中奖后有7种烟花效果随机播放)"), group_), "选择框_禁用特效", 8, 277, 254, 16);
-    place(new QCheckBox(QStringLiteral("允许重复抽奖(默认不勾选，不允许重复)"), group_), "选择框_是否允许重复抽奖", 8, 296,
-          241, 22);
-    place(new QCheckBox(QStringLiteral("不显示开始按钮(默认不勾选，显示按钮)"), group_), "选择框_不显示按钮", 8, 317, 241,
-          22);
+    make_edit(group_, QStringLiteral("编辑框_滚动速度"), 180, 250, 53, 23, QStringLiteral("30"),
+              Qt::AlignLeft);
+    place(new QCheckBox(QStringLiteral("禁用特效(中奖后有7种烟花效果随机播放)"), group_), "选择框_禁用特效",
+          8, 277, 254, 16);
+    place(new QCheckBox(QStringLiteral("允许重复抽奖(默认不勾选，不允许重复)"), group_),
+          "选择框_是否允许重复抽奖", 8, 296, 241, 22);
+    place(new QCheckBox(QStringLiteral("不显示开始按钮(默认不勾选，显示按钮)"), group_), "选择框_不显示按钮",
+          8, 317, 241, 22);
     place(new QPushButton(QStringLiteral("保存"), group_), "按钮_保存", 60, 340, 128, 32);
 
     // Designated winners: beyond the group box's right edge, never seen and never focused.
@@ -141,8 +145,8 @@ void SettingsPanel::create_controls() {
     const int columns[3] = {270, 344, 417};
     for (int k = 1; k <= 8; ++k)
         for (int slot = 1; slot <= 3; ++slot) {
-            auto* e = make_edit(group_, designated_field_name(k, slot), columns[slot - 1], kRows[k - 1].designated_top,
-                                70, 20, QString(), Qt::AlignLeft);
+            auto* e = make_edit(group_, designated_field_name(k, slot), columns[slot - 1],
+                                kRows[k - 1].designated_top, 70, 20, QString(), Qt::AlignLeft);
             e->setFocusPolicy(Qt::NoFocus);
         }
 
@@ -160,10 +164,10 @@ void SettingsPanel::connect_controls() {
         o->installEventFilter(this);
     group_->installEventFilter(this);
     for (int k = 1; k <= 8; ++k) {
-        connect(window_.control<QPushButton>(QStringLiteral("按钮_奖项%1浏览").arg(k)), &QPushButton::clicked, this,
-                [this, k] { choose_prize_picture(window_, k); });
-        connect(window_.control<QPushButton>(QStringLiteral("按钮_奖项%1浏览1").arg(k)), &QPushButton::clicked, this,
-                [this, k] { clear_prize_picture(window_, k); });
+        connect(window_.control<QPushButton>(QStringLiteral("按钮_奖项%1浏览").arg(k)), &QPushButton::clicked,
+                this, [this, k] { choose_prize_picture(window_, k); });
+        connect(window_.control<QPushButton>(QStringLiteral("按钮_奖项%1浏览1").arg(k)),
+                &QPushButton::clicked, this, [this, k] { clear_prize_picture(window_, k); });
     }
     connect(window_.control<QPushButton>(QStringLiteral("按钮_保存")), &QPushButton::clicked, this,
             &SettingsPanel::save_settings);
@@ -209,11 +213,14 @@ void SettingsPanel::save_settings() {
                                              "四等奖", "五等奖", "六等奖", "七等奖"};
     auto text = [this](const QString& name) { return app::text_bytes(window_.control(name)); };
     for (int k = 1; k <= 8; ++k)
-        config.write("zbt", std::string(words[k - 1]) + "人数", text(QStringLiteral("编辑框_奖项人数%1").arg(k)));
+        config.write("zbt", std::string(words[k - 1]) + "人数",
+                     text(QStringLiteral("编辑框_奖项人数%1").arg(k)));
     config.write("zbt", "滚动速度", text(QStringLiteral("编辑框_滚动速度")));
-    for (int k = 1; k <= 8; ++k) config.write("zbt", words[k - 1], text(QStringLiteral("编辑框_奖项%1").arg(k)));
     for (int k = 1; k <= 8; ++k)
-        config.write("zbt", std::string(words[k - 1]) + "一次抽取人数", text(QStringLiteral("编辑框_一次抽%1").arg(k)));
+        config.write("zbt", words[k - 1], text(QStringLiteral("编辑框_奖项%1").arg(k)));
+    for (int k = 1; k <= 8; ++k)
+        config.write("zbt", std::string(words[k - 1]) + "一次抽取人数",
+                     text(QStringLiteral("编辑框_一次抽%1").arg(k)));
     config.write("zbt", "是否允许重复",
                  store::ConfigFile::flag_text(
                      window_.control<QCheckBox>(QStringLiteral("选择框_是否允许重复抽奖"))->isChecked()));
@@ -224,7 +231,8 @@ void SettingsPanel::save_settings() {
 
     // No prize picture has this name: reading it clears the picture on show.
     const std::string none =
-        store::read_file_bytes(window_.run_directory() / kPictureFolder / "sdkfskdfh38)*)(*)*(4324.jpg").bytes;
+        store::read_file_bytes(window_.run_directory() / kPictureFolder / "sdkfskdfh38)*)(*)*(4324.jpg")
+            .bytes;
     window_.control<app::PictureBox>(QStringLiteral("图片框_奖品"))
         ->set_picture_bytes(QByteArray(none.data(), static_cast<qsizetype>(none.size())));
     apply_picture_box_size(window_);

@@ -37,7 +37,8 @@ app::TransparentLabel* label(app::MainWindow& window, const char* name) {
 
 QColor colour_from_number(std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
-    return QColor(static_cast<int>(v & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>((v >> 16) & 0xff));
+    return QColor(static_cast<int>(v & 0xff), static_cast<int>((v >> 8) & 0xff),
+                  static_cast<int>((v >> 16) & 0xff));
 }
 
 std::int32_t number_from_colour(const QColor& colour) {

@@ -16,7 +16,9 @@ void set_top(QWidget* c, int top) { c->move(c->x(), top); }
 void set_width(QWidget* c, int width) { c->resize(width, c->height()); }
 
 // Halves are exact and the sum truncated toward zero.
-int centred_left(int screen_width, int width) { return text::truncate_to_int(screen_width / 2.0 - width / 2.0); }
+int centred_left(int screen_width, int width) {
+    return text::truncate_to_int(screen_width / 2.0 - width / 2.0);
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ void place_presentation_controls(app::MainWindow& window, QSize screen) {
     for (const char* name : {"透明标签_奖项等级", "透明标签_抽取进度"})
         set_top(w(window, name), H - w(window, name)->height() - 35);
     window.setGeometry(0, 0, W, H);
-    for (const char* name : {"透明标签_主标题", "透明标签_恭喜", "透明标签_副标题"}) set_width(w(window, name), W);
+    for (const char* name : {"透明标签_主标题", "透明标签_恭喜", "透明标签_副标题"})
+        set_width(w(window, name), W);
     restore_titles(window);
     QWidget* handle = w(window, "透明标签_按钮移动");
     set_top(handle, start->y());

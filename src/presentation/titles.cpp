@@ -11,8 +11,10 @@ namespace tirabel::presentation {
 
 void restore_titles(app::MainWindow& window) {
     const std::string fallback = text::gbk(kDefaultTitle);
-    app::set_text_bytes(window.control(QStringLiteral("透明标签_主标题")), window.config().read("zbt", "zbt", fallback));
-    app::set_text_bytes(window.control(QStringLiteral("透明标签_副标题")), window.config().read("zbt", "fbt", fallback));
+    app::set_text_bytes(window.control(QStringLiteral("透明标签_主标题")),
+                        window.config().read("zbt", "zbt", fallback));
+    app::set_text_bytes(window.control(QStringLiteral("透明标签_副标题")),
+                        window.config().read("zbt", "fbt", fallback));
 }
 
 void apply_title_override(app::MainWindow& window) {
@@ -22,7 +24,8 @@ void apply_title_override(app::MainWindow& window) {
     QWidget* title = window.control(QStringLiteral("透明标签_主标题"));
     if (file.size() != 0) {
         const QByteArray bytes = file.readAll();
-        app::set_text_bytes(title, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        app::set_text_bytes(title,
+                            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         return;
     }
     file.close();

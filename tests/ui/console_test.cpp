@@ -32,8 +32,9 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         write_gbk("抽奖号码库.txt", "A1\r\nB2\r\nC3\r\n");
-        write_gbk("peizhi.a", "[zbt]\r\n特等奖=特等奖\r\n特等奖人数=1\r\n一等奖=一等奖\r\n一等奖人数=3\r\n"
-                              "二等奖=二等奖\r\n二等奖人数=\r\na=xyz\r\npassword=\r\n");
+        write_gbk("peizhi.a",
+                  "[zbt]\r\n特等奖=特等奖\r\n特等奖人数=1\r\n一等奖=一等奖\r\n一等奖人数=3\r\n"
+                  "二等奖=二等奖\r\n二等奖人数=\r\na=xyz\r\npassword=\r\n");
         ASSERT_TRUE(start());
         tp.dialogs.clear_calls();
     }
@@ -81,8 +82,9 @@ TEST_F(ConsoleTest, SavingWritesKeysInTheirOrderIntoAnEmptyFile) {
     std::filesystem::remove(dir.file("peizhi.a"));
     panel().save_settings();
     const std::string file = text::to_utf8(dir.read("peizhi.a"));
-    const char* order[] = {"特等奖人数=", "七等奖人数=", "滚动速度=30", "特等奖=特等奖", "七等奖=",
-                           "特等奖一次抽取人数=1", "七等奖一次抽取人数=1", "是否允许重复=假", "奖品图片宽=270",
+    const char* order[] = {"特等奖人数=",          "七等奖人数=",     "滚动速度=30",
+                           "特等奖=特等奖",        "七等奖=",         "特等奖一次抽取人数=1",
+                           "七等奖一次抽取人数=1", "是否允许重复=假", "奖品图片宽=270",
                            "奖品图片高=220"};
     std::size_t at = 0;
     for (const char* key : order) {
@@ -131,7 +133,8 @@ TEST_F(ConsoleTest, CloseMarkHidesThePanelAndKeepsTheTypedFields) {
 TEST_F(ConsoleTest, PictureMarksFollowTheFiles) {
     console::refresh_picture_marks(*window);
     for (int k = 1; k <= 8; ++k)
-        EXPECT_EQ(window->control<QPushButton>(QStringLiteral("按钮_奖项%1浏览").arg(k))->text(), QStringLiteral("《无"));
+        EXPECT_EQ(window->control<QPushButton>(QStringLiteral("按钮_奖项%1浏览").arg(k))->text(),
+                  QStringLiteral("《无"));
     dir.make_folder("奖品图片");
     dir.write("source.jpg", jpeg_bytes().toStdString());
     tp.dialogs.answer_open_file(dir.qfile("source.jpg"));

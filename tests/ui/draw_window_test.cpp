@@ -23,8 +23,9 @@ protected:
             pool_file += "\r\n";
         }
         dir.write("抽奖号码库.txt", pool_file);
-        write_gbk("peizhi.a", "[zbt]\r\n一等奖=一等奖\r\n一等奖人数=7\r\n特等奖一次抽取人数=1\r\n一等奖一次抽取人数=5\r\n"
-                              "禁用特效=真\r\n");
+        write_gbk("peizhi.a",
+                  "[zbt]\r\n一等奖=一等奖\r\n一等奖人数=7\r\n特等奖一次抽取人数=1\r\n一等奖一次抽取人数=5\r\n"
+                  "禁用特效=真\r\n");
         ASSERT_TRUE(start());
         auto* s = c<QComboBox>("组合框1");
         s->setCurrentIndex(0);
@@ -72,7 +73,8 @@ TEST_F(DrawWindowTest, StartRollsAndStopFixesTheBatch) {
     EXPECT_EQ(w("透明标签_抽取进度")->width(), 11 * static_cast<int>(text::gbk("一等奖 已抽取5名").size()));
     EXPECT_EQ(pool.size(), 35u);
     std::string expected;
-    for (const QString& name : winners) expected += name.toStdString() + "  ------  " + text::gbk("一等奖") + "\r\n";
+    for (const QString& name : winners)
+        expected += name.toStdString() + "  ------  " + text::gbk("一等奖") + "\r\n";
     EXPECT_EQ(dir.read("抽奖结果.txt"), expected);
     EXPECT_EQ(window->results_log().text(), expected);
     EXPECT_EQ(tp.audio.count("tick"), 3);

@@ -29,7 +29,11 @@ TEST_F(MainWindowTest, ControlsStandAtTheirDesignPlaces) {
     make_window();
     const ControlDesign designs[] = {
         {"透明标签_主标题", "QLabel", {24, 20, 976, 90}, true, "某某公司销售现场抽奖活动"},
-        {"透明标签_副标题", "QLabel", {0, 120, 1024, 60}, true, "----------2011年销售现场抽奖活动---------\r\n\r\n"},
+        {"透明标签_副标题",
+         "QLabel",
+         {0, 120, 1024, 60},
+         true,
+         "----------2011年销售现场抽奖活动---------\r\n\r\n"},
         {"超级按钮_开始", "QAbstractButton", {465, 190, 199, 70}, true, ""},
         {"超级按钮_停止", "QAbstractButton", {465, 190, 199, 70}, false, ""},
         {"透明标签_按钮移动", "QLabel", {671, 264, 25, 64}, true, ""},
@@ -76,8 +80,11 @@ TEST_F(MainWindowTest, DesignFontsAreSizedInPoints) {
         const char* name;
         int pixels;
         bool bold;
-    } fonts[] = {{"透明标签_主标题", 64, true}, {"透明标签_副标题", 27, true}, {"透明标签_中奖人", 53, true},
-                 {"透明标签_恭喜", 48, true},   {"透明标签_奖项等级", 19, false}};
+    } fonts[] = {{"透明标签_主标题", 64, true},
+                 {"透明标签_副标题", 27, true},
+                 {"透明标签_中奖人", 53, true},
+                 {"透明标签_恭喜", 48, true},
+                 {"透明标签_奖项等级", 19, false}};
     for (const auto& f : fonts) {
         SCOPED_TRACE(f.name);
         EXPECT_EQ(app::font_points(w(f.name)->font()), static_cast<int>(std::lround(f.pixels * 72.0 / dpi)));
@@ -110,9 +117,9 @@ TEST_F(MainWindowTest, PopupMenuHasEveryItemInOrder) {
         }
         return out;
     };
-    EXPECT_EQ(texts(menu), QStringList({"更换主标题", "更换副标题", "奖项设置", "查看抽奖结果", "导出抽奖结果",
-                                        "背景图控制", "背景音乐控制", "字体颜色设置", "最小化界面", "当前中奖人放弃",
-                                        "软件界面初始化", "退出"}));
+    EXPECT_EQ(texts(menu), QStringList({"更换主标题", "更换副标题", "奖项设置", "查看抽奖结果",
+                                        "导出抽奖结果", "背景图控制", "背景音乐控制", "字体颜色设置",
+                                        "最小化界面", "当前中奖人放弃", "软件界面初始化", "退出"}));
     const struct {
         int index;
         QStringList items;
@@ -136,7 +143,8 @@ bool right_press_opens_menu(app::MainWindow& window, QWidget* target) {
     bool opened = false;
     when_popup_opens([&](QWidget* popup) { opened = popup == window.popup_menu(); });
     QWidget* on = target ? target : &window;
-    const QPoint at = target ? QPoint(target->width() / 2, std::max(0, target->height() / 2)) : QPoint(1000, 600);
+    const QPoint at =
+        target ? QPoint(target->width() / 2, std::max(0, target->height() / 2)) : QPoint(1000, 600);
     QTest::mousePress(on, Qt::RightButton, {}, at);
     QTest::mouseRelease(on, Qt::RightButton, {}, at);
     // Close a popup that did not open through the timer above (nothing else should be open).
@@ -154,18 +162,10 @@ TEST_F(MainWindowTest, RightPressOpensTheMenuOnlyOnTheShowElements) {
         const char* name;  // nullptr: the background
         bool opens;
     } cases[] = {
-        {nullptr, true},
-        {"透明标签_主标题", true},
-        {"透明标签_副标题", true},
-        {"透明标签_中奖人", true},
-        {"透明标签_抽取进度", true},
-        {"图片框_奖品", true},
-        {"组合框1", false},
-        {"超级按钮_开始", false},
-        {"透明标签_奖项等级", false},
-        {"外形框1", false},
-        {"分组框1", false},
-        {"标签6", false},
+        {nullptr, true},           {"透明标签_主标题", true},   {"透明标签_副标题", true},
+        {"透明标签_中奖人", true}, {"透明标签_抽取进度", true}, {"图片框_奖品", true},
+        {"组合框1", false},        {"超级按钮_开始", false},    {"透明标签_奖项等级", false},
+        {"外形框1", false},        {"分组框1", false},          {"标签6", false},
         {"按钮_保存", false},
     };
     for (const auto& c : cases) {

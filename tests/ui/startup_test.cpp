@@ -59,21 +59,27 @@ TEST_F(StartupTest, WithoutConfigurationEveryFallbackApplies) {
     EXPECT_EQ(w("透明标签_中奖人")->width(), 1024);
     EXPECT_EQ(w("透明标签_按钮移动")->x(), 412 + 199);
     // fit_title_heights: floor(points x 1.8)
-    EXPECT_EQ(w("透明标签_主标题")->height(), static_cast<int>(app::font_points(w("透明标签_主标题")->font()) * 1.8));
+    EXPECT_EQ(w("透明标签_主标题")->height(),
+              static_cast<int>(app::font_points(w("透明标签_主标题")->font()) * 1.8));
     EXPECT_FALSE(w("图片框_奖品")->isVisible());
 }
 
 TEST_F(StartupTest, RestoresFieldsOptionsSelectorFontsPositionsAndTitles) {
-    write_gbk("peizhi.a",
-              "[zbt]\r\n特等奖人数=1\r\n一等奖人数= 3 \r\n特等奖=大奖\r\n一等奖=\"一等奖\"\r\n二等奖=\r\n三等奖=三等\r\n"
-              "特等奖一次抽取人数=1\r\n一等奖一次抽取人数=3\r\n二等奖一次抽取人数=\r\n滚动速度=50\r\n是否允许重复=真\r\n"
-              "禁用特效=真\r\n不显示按钮=真\r\n奖品图片宽=300\r\n奖品图片高=200\r\n背景音乐=真\r\nzbt=主标题文字\r\n"
-              "fbt=副标题文字\r\n"
-              "[yanse]\r\n主标题字体=黑体\r\n主标题字体大小=30\r\n主标题字体颜色=65280\r\n"
-              "副标题字体=宋体\r\n副标题字体大小=20\r\n副标题字体颜色=255\r\n中奖人字体大小=44\r\n"
-              "[zweizhi]\r\n标签1左边=5\r\n标签1顶边=6\r\n标签2顶边=300\r\n组合框1左边=10\r\n组合框1顶边=900\r\n"
-              "超级按钮_开始左边=100\r\n超级按钮_开始顶边=110\r\n超级按钮_停止左边=120\r\n超级按钮_停止顶边=130\r\n"
-              "透明标签_按钮移动左边=140\r\n透明标签_按钮移动顶边=150\r\n图片框_奖品左边=600\r\n图片框_奖品顶边=400\r\n");
+    write_gbk(
+        "peizhi.a",
+        "[zbt]\r\n特等奖人数=1\r\n一等奖人数= 3 "
+        "\r\n特等奖=大奖\r\n一等奖=\"一等奖\"\r\n二等奖=\r\n三等奖=三等\r\n"
+        "特等奖一次抽取人数=1\r\n一等奖一次抽取人数=3\r\n二等奖一次抽取人数=\r\n滚动速度=50\r\n是否允许重复="
+        "真\r\n"
+        "禁用特效=真\r\n不显示按钮=真\r\n奖品图片宽=300\r\n奖品图片高=200\r\n背景音乐=真\r\nzbt="
+        "主标题文字\r\n"
+        "fbt=副标题文字\r\n"
+        "[yanse]\r\n主标题字体=黑体\r\n主标题字体大小=30\r\n主标题字体颜色=65280\r\n"
+        "副标题字体=宋体\r\n副标题字体大小=20\r\n副标题字体颜色=255\r\n中奖人字体大小=44\r\n"
+        "[zweizhi]\r\n标签1左边=5\r\n标签1顶边=6\r\n标签2顶边=300\r\n组合框1左边=10\r\n组合框1顶边=900\r\n"
+        "超级按钮_开始左边=100\r\n超级按钮_开始顶边=110\r\n超级按钮_停止左边=120\r\n超级按钮_停止顶边=130\r\n"
+        "透明标签_按钮移动左边=140\r\n透明标签_按钮移动顶边=150\r\n图片框_奖品左边=600\r\n图片框_奖品顶边="
+        "400\r\n");
     ASSERT_TRUE(start());
     EXPECT_EQ(selector_items(), QStringList({"大奖", "一等奖", "三等"}));
     EXPECT_EQ(c<QComboBox>("组合框1")->currentIndex(), -1);
@@ -122,7 +128,10 @@ TEST_F(StartupTest, FallbacksForOddValues) {
         {"[zbt]\r\n滚动速度=abc\r\n", "编辑框_滚动速度", "abc", 0, {270, 220}},
         {"[zbt]\r\n滚动速度=-5\r\n", "编辑框_滚动速度", "-5", -5, {270, 220}},
         {"[zbt]\r\n奖品图片宽=300\r\n", "编辑框_奖品图片高", "", 30, {300, 0}},
-        {"[zbt]\r\n奖品图片宽=99999999\r\n奖品图片高=1e30\r\n", "编辑框_奖品图片宽", "99999999", 30,
+        {"[zbt]\r\n奖品图片宽=99999999\r\n奖品图片高=1e30\r\n",
+         "编辑框_奖品图片宽",
+         "99999999",
+         30,
          {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}},
         {"[zbt]\r\n一等奖一次抽取人数=5\r\n", "编辑框_一次抽2", "1", 30, {270, 220}},
         {"no section at all\r\n滚动速度=70\r\n", "编辑框_滚动速度", "30", 30, {270, 220}},

@@ -18,7 +18,10 @@ namespace tirabel::testing {
 
 class WindowFixture : public ::testing::Test {
 protected:
-    void SetUp() override { previous_dir_ = QDir::currentPath(); QDir::setCurrent(dir.qpath()); }
+    void SetUp() override {
+        previous_dir_ = QDir::currentPath();
+        QDir::setCurrent(dir.qpath());
+    }
     void TearDown() override {
         window.reset();
         QDir::setCurrent(previous_dir_);
