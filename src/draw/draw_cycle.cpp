@@ -272,6 +272,7 @@ void DrawCycle::forfeit_last_winner() {
     results_.append_forfeit();
     screen_.results_changed(results_.text());
     results_.write_results_file();
+    results_.sync();
     screen_.set_winner_text("");
     screen_.set_congratulation_text("");
 }
