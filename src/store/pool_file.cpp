@@ -17,17 +17,6 @@ namespace tirabel::store {
 
 namespace {
 
-// A pool file saved by a Linux editor is UTF-8; the program's entries are GBK bytes. A file of
-// plain ASCII reads the same either way and is left alone.
-std::string to_gbk_if_utf8(std::string bytes) {
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
-        return text::from_utf8(std::string_view(bytes).substr(kBom.size()));
-    }
-    if (text::is_multibyte_utf8(bytes)) return text::from_utf8(bytes);
-    return bytes;
-}
-
 // The designated names a line is compared against, without empties and repeats.
 std::vector<std::string_view> filter_names(const std::vector<std::string>& names) {
     std::vector<std::string_view> out;
@@ -98,7 +87,7 @@ void load_pool_file(const std::filesystem::path& file, bool repeats_allowed,
 
 void parse_pool_bytes(std::string bytes, bool repeats_allowed,
                       const std::vector<std::string>& designated_names, draw::ParticipantPool& pool) {
-    std::string data = to_gbk_if_utf8(std::move(bytes));
+    std::string data = text::text_file_to_gbk(std::move(bytes));
     const std::vector<std::string_view> names =
         repeats_allowed ? std::vector<std::string_view>{} : filter_names(designated_names);
     // NUL and 0x1A are rare; when the file has neither, no line needs to be searched for them.

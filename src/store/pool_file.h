@@ -1,6 +1,6 @@
 #pragma once
-// 抽奖号码库.txt: one participant entry per line, GBK. A file saved as UTF-8 on a Linux desktop
-// (a byte-order mark, or valid UTF-8 with multi-byte characters) is converted to GB18030 first.
+// 抽奖号码库.txt: one participant entry per line, GBK. A file saved as UTF-8 or UTF-16 by a
+// desktop editor is converted to GB18030 first (text::text_file_to_gbk tells which it is).
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -23,11 +24,13 @@ public:
 
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts `in`, appending to `out`. A byte the converter refuses (or an incomplete
-    // sequence at the end) is replaced by `bad` and skipped, so every run ends. `first_guess`
-    // is the output size to start with; a pool file is large, so an oversized guess would
-    // touch megabytes for nothing.
-    void run(std::string_view in, std::string& out, std::string_view bad, std::size_t first_guess) {
+    // Converts `in`, appending to `out`. A code unit the converter refuses (or an incomplete
+    // sequence at the end) is replaced by `bad` and skipped, so every run ends; `unit` is its
+    // size in bytes (2 for UTF-16, so one bad unit does not shift everything after it).
+    // `first_guess` is the output size to start with; a pool file is large, so an oversized
+    // guess would touch megabytes for nothing.
+    void run(std::string_view in, std::string& out, std::string_view bad, std::size_t first_guess,
+             std::size_t unit = 1) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
         char* src = const_cast<char*>(in.data());
         std::size_t src_left = in.size();
@@ -43,12 +46,13 @@ public:
                 out.resize(out.size() * 2 + 16);
                 continue;
             }
-            // EILSEQ or EINVAL: one replacement per offending byte, then go on.
+            // EILSEQ or EINVAL: one replacement per offending unit, then go on.
             if (out.size() - used < bad.size()) out.resize(out.size() * 2 + bad.size());
             std::memcpy(out.data() + used, bad.data(), bad.size());
             used += bad.size();
-            ++src;
-            --src_left;
+            const std::size_t skip = std::min(unit, src_left);
+            src += skip;
+            src_left -= skip;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
         out.resize(used);
@@ -65,6 +69,16 @@ Converter& gbk_to_utf8() {
 
 Converter& utf8_to_gbk() {
     thread_local Converter c("GB18030", "UTF-8");
+    return c;
+}
+
+Converter& utf16le_to_gbk() {
+    thread_local Converter c("GB18030", "UTF-16LE");
+    return c;
+}
+
+Converter& utf16be_to_gbk() {
+    thread_local Converter c("GB18030", "UTF-16BE");
     return c;
 }
 
@@ -85,16 +99,26 @@ std::string ascii_only(std::string_view in, std::string_view bad) {
     return out;
 }
 
-struct Utf8Scan {
-    bool valid = true;
-    bool multibyte = false;
-};
+// Code points that a Chinese list saved as UTF-8 is made of: CJK radicals, punctuation, kana
+// and ideographs (U+2E80-U+9FFF), compatibility ideographs, vertical and full-width forms,
+// general punctuation such as the curly quotes and the ellipsis, and the supplementary
+// ideograph planes.
+bool is_cjk_code_point(std::uint32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
+           (cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
 
-Utf8Scan scan_utf8(std::string_view bytes) {
-    Utf8Scan result;
+Utf8Profile scan_utf8(std::string_view bytes) {
+    Utf8Profile result;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* end = p + bytes.size();
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    auto invalid = [&result] {
+        result.valid = false;
+        result.multibyte = result.cjk = 0;
+        return result;
+    };
     while (p < end) {
         // Pool files are mostly ASCII: skip eight plain bytes at a time.
         while (end - p >= 8) {
@@ -110,32 +134,31 @@ Utf8Scan scan_utf8(std::string_view bytes) {
             continue;
         }
         std::size_t len;
+        std::uint32_t cp;
         unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
         if (c >= 0xC2 && c <= 0xDF) {
             len = 2;
+            cp = c & 0x1F;
         } else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
+            cp = c & 0x0F;
             if (c == 0xE0) lo = 0xA0;  // overlong
             if (c == 0xED) hi = 0x9F;  // surrogates
         } else if (c >= 0xF0 && c <= 0xF4) {
             len = 4;
+            cp = c & 0x07;
             if (c == 0xF0) lo = 0x90;  // overlong
             if (c == 0xF4) hi = 0x8F;  // beyond U+10FFFF
         } else {
-            result.valid = false;
-            return result;
+            return invalid();
         }
-        if (static_cast<std::size_t>(end - p) < len || p[1] < lo || p[1] > hi) {
-            result.valid = false;
-            return result;
+        if (static_cast<std::size_t>(end - p) < len || p[1] < lo || p[1] > hi) return invalid();
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return invalid();
+            cp = (cp << 6) | (p[k] & 0x3F);
         }
-        for (std::size_t k = 2; k < len; ++k) {
-            if ((p[k] & 0xC0) != 0x80) {
-                result.valid = false;
-                return result;
-            }
-        }
-        result.multibyte = true;
+        ++result.multibyte;
+        if (is_cjk_code_point(cp)) ++result.cjk;
         p += len;
     }
     return result;
@@ -161,11 +184,30 @@ std::string from_utf8(std::string_view utf8) {
     return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) { return scan_utf8(bytes).valid; }
+Utf8Profile profile_utf8(std::string_view bytes) { return scan_utf8(bytes); }
 
-bool is_multibyte_utf8(std::string_view bytes) {
-    Utf8Scan s = scan_utf8(bytes);
-    return s.valid && s.multibyte;
+std::string from_utf16(std::string_view bytes, bool big_endian) {
+    std::string out;
+    if (bytes.empty()) return out;
+    Converter& c = big_endian ? utf16be_to_gbk() : utf16le_to_gbk();
+    if (!c.ok()) return out;
+    // A lone surrogate or an odd last byte is marked like any other broken sequence.
+    c.run(bytes, out, "?", bytes.size() + 16, 2);  // two bytes become at most four
+    return out;
+}
+
+std::string text_file_to_gbk(std::string bytes) {
+    const std::string_view view(bytes);
+    if (view.starts_with("\xEF\xBB\xBF")) return from_utf8(view.substr(3));
+    if (view.starts_with("\xFF\xFE")) return from_utf16(view.substr(2), false);
+    if (view.starts_with("\xFE\xFF")) return from_utf16(view.substr(2), true);
+    // Without a byte-order mark the bytes are GBK unless they can only be UTF-8 Chinese. Many
+    // GBK names happen to be valid UTF-8 too (叶伟 is D2 B6 CE B0: two two-byte sequences),
+    // but such accidents are two-byte Latin, Cyrillic and IPA characters, while a Chinese list
+    // saved as UTF-8 is three-byte ideographs and punctuation.
+    const Utf8Profile utf8 = profile_utf8(view);
+    if (utf8.valid && utf8.multibyte > 0 && utf8.cjk * 10 >= utf8.multibyte * 9) return from_utf8(view);
+    return bytes;
 }
 
 }  // namespace tirabel::text

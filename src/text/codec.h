@@ -14,11 +14,25 @@ std::string to_utf8(std::string_view gbk);
 // UTF-8 to GB18030 bytes. Invalid UTF-8 bytes become '?'.
 std::string from_utf8(std::string_view utf8);
 
-// True when the bytes form valid UTF-8 (an empty text is valid).
-bool is_valid_utf8(std::string_view bytes);
+// UTF-16 (without its byte-order mark) to GB18030 bytes. A broken unit becomes '?'.
+std::string from_utf16(std::string_view bytes, bool big_endian);
 
-// True when the bytes are valid UTF-8 and hold at least one multi-byte character.
-bool is_multibyte_utf8(std::string_view bytes);
+// What the bytes look like as UTF-8: whether they are valid UTF-8 (an empty text is), and of
+// their multi-byte characters how many there are and how many of those are Chinese
+// (ideographs, CJK and general punctuation, full-width forms). Both counts are 0 when invalid.
+struct Utf8Profile {
+    bool valid = true;
+    std::size_t multibyte = 0;
+    std::size_t cjk = 0;
+};
+Utf8Profile profile_utf8(std::string_view bytes);
+
+// The bytes of a text file that a person made (the participant list) as GBK. A byte-order mark
+// says UTF-8, UTF-16 LE or UTF-16 BE, and the text is converted without it. Without one the
+// file is taken as GBK as it stands, unless it is valid UTF-8 whose multi-byte characters are
+// at least nine in ten Chinese: a GBK list of names often passes as UTF-8 by accident, but then
+// as two-byte Latin, Cyrillic or IPA letters.
+std::string text_file_to_gbk(std::string bytes);
 
 // Shorthand for program literals (UTF-8 in the source) that meet stored text.
 inline std::string gbk(std::string_view utf8) { return from_utf8(utf8); }

@@ -82,35 +82,60 @@ struct Utf8Case {
     const char* what;
     std::string bytes;
     bool valid;
-    bool multibyte;
+    std::size_t multibyte;
+    std::size_t cjk;
 };
 
-TEST(Codec, RecognisesUtf8) {
+TEST(Codec, ProfilesUtf8) {
     const std::string ascii_run(40, 'x');
     const Utf8Case cases[] = {
-        {"empty", "", true, false},
-        {"ascii", "hello", true, false},
-        {"long ascii", ascii_run, true, false},
-        {"chinese", "张三", true, true},
-        {"four-byte", "𠮷", true, true},
-        {"chinese after a long ascii run", ascii_run + "张", true, true},
-        {"gbk bytes", "\xD5\xC5\xC8\xFD", false, false},
-        {"bad byte after the ascii run", ascii_run + "\xFF", false, false},
+        {"empty", "", true, 0, 0},
+        {"ascii", "hello", true, 0, 0},
+        {"long ascii", ascii_run, true, 0, 0},
+        {"chinese", "张三", true, 2, 2},
+        {"four-byte ideograph", "𠮷", true, 1, 1},
+        {"chinese after a long ascii run", ascii_run + "张", true, 1, 1},
+        {"CJK and general punctuation", "“张”，…", true, 5, 5},
+        {"full-width digit", "１", true, 1, 1},
+        {"latin, cyrillic and the middle dot are not chinese", "é Ж ·", true, 3, 0},
+        {"gbk that passes as utf-8", "\xD2\xB6\xCE\xB0", true, 2, 0},  // 叶伟
+        {"gbk bytes", "\xD5\xC5\xC8\xFD", false, 0, 0},
+        {"bad byte after the ascii run", ascii_run + "\xFF", false, 0, 0},
+        {"bad byte after a good character", "张\xFF", false, 0, 0},
         {"bad byte inside the first word",
          "abc\xFF"
          "defghij",
-         false, false},
-        {"truncated at the end", ascii_run + "\xE5\xBC", false, false},
-        {"overlong", "\xC1\xBF", false, false},
-        {"overlong three-byte", "\xE0\x80\xAF", false, false},
-        {"surrogate", "\xED\xA0\x80", false, false},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, false},
-        {"lone continuation", "\x80", false, false},
+         false, 0, 0},
+        {"truncated at the end", ascii_run + "\xE5\xBC", false, 0, 0},
+        {"overlong", "\xC1\xBF", false, 0, 0},
+        {"overlong three-byte", "\xE0\x80\xAF", false, 0, 0},
+        {"surrogate", "\xED\xA0\x80", false, 0, 0},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, 0, 0},
+        {"lone continuation", "\x80", false, 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.what;
-        EXPECT_EQ(is_multibyte_utf8(c.bytes), c.multibyte) << c.what;
+        const Utf8Profile p = profile_utf8(c.bytes);
+        EXPECT_EQ(p.valid, c.valid) << c.what;
+        EXPECT_EQ(p.multibyte, c.multibyte) << c.what;
+        EXPECT_EQ(p.cjk, c.cjk) << c.what;
     }
+}
+
+TEST(Codec, Utf16ToGbk) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool big_endian;
+        std::string gbk;
+    } cases[] = {
+        {"little endian", "\x20\x5F\x09\x4E\r\0\n\0"s, false, "\xD5\xC5\xC8\xFD\r\n"},
+        {"big endian", "\x5F\x20\x4E\x09"s, true, "\xD5\xC5\xC8\xFD"},
+        {"surrogate pair", "\x42\xD8\xB7\xDF"s, false, "\x95\x34\xB2\x35"},
+        {"lone surrogate marks one unit only", "\x00\xD8\x41\x00"s, false, "?A"},
+        {"odd last byte", "\x41\x00\x42"s, false, "A?"},
+        {"empty", "", false, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(from_utf16(c.bytes, c.big_endian), c.gbk) << c.what;
 }
 
 TEST(Codec, GbkCharLengthWalksWholeCharacters) {

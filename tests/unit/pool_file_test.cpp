@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "temp_dir.h"
@@ -82,6 +84,75 @@ TEST(PoolFile, LineRules) {
         draw::ParticipantPool pool;
         parse_pool_bytes(c.bytes, c.repeats, c.designated, pool);
         EXPECT_EQ(entries(pool), c.expected) << c.what;
+    }
+}
+
+// Lists of common names with ticket numbers, as an operator saves them. The GBK bytes of every
+// one of these happen to be valid UTF-8 too (叶伟 reads as "Ҷΰ"), so only the shape of the
+// characters can tell the two apart.
+std::vector<std::string> name_list(std::size_t n) {
+    static const char* const names[] = {"叶伟", "郑强", "谢英", "肖平", "袁萍", "魏霞",
+                                        "姚伟", "卢强", "谭英", "陆平", "石萍", "韦霞",
+                                        "薛伟", "史强", "毛英", "钱平", "莫萍"};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string number = std::to_string(i + 1);
+        std::string line = "A";
+        line.append(4 - number.size(), '0').append(number);
+        if (i > 0 || n == 1) line.append(" ").append(names[i]);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// UTF-8 program text to UTF-16 code units, as a desktop editor saves "Unicode".
+std::string utf16(std::string_view utf8, bool big_endian) {
+    std::string out;
+    auto unit = [&](std::uint32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+        for (std::size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
+TEST(PoolFile, ReadsEveryEncodingOfANameListToGbk) {
+    const struct {
+        const char* what;
+        std::string (*encode)(const std::string& utf8);
+    } encodings[] = {
+        {"GBK", [](const std::string& s) { return gbk(s); }},
+        {"UTF-8", [](const std::string& s) { return s; }},
+        {"UTF-8 with BOM", [](const std::string& s) { return std::string("\xEF\xBB\xBF").append(s); }},
+        {"UTF-16 LE", [](const std::string& s) { return std::string("\xFF\xFE").append(utf16(s, false)); }},
+        {"UTF-16 BE", [](const std::string& s) { return std::string("\xFE\xFF").append(utf16(s, true)); }},
+    };
+    for (std::size_t n : {1u, 2u, 3u, 17u}) {
+        const std::vector<std::string> lines = name_list(n);
+        std::string text;
+        std::vector<std::string> expected;
+        for (const std::string& l : lines) {
+            text += l + "\r\n";
+            expected.push_back(gbk(l));
+        }
+        for (const auto& e : encodings) {
+            draw::ParticipantPool pool;
+            parse_pool_bytes(e.encode(text), false, {}, pool);
+            EXPECT_EQ(entries(pool), expected) << n << " names in " << e.what;
+        }
     }
 }
 
