@@ -8,6 +8,7 @@
 
 #include "temp_dir.h"
 #include "text/codec.h"
+#include "unprivileged.h"
 
 namespace tirabel::store {
 namespace {
@@ -197,7 +198,7 @@ TEST_F(ConfigFileTest, WriteIntoMissingFolderIsSilent) {
 }
 
 TEST_F(ConfigFileTest, UnreadableFileIsNeitherReadNorReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+    TIRABEL_RUN_UNPRIVILEGED();
     write_bytes(file_, "[zbt]\r\na=1\r\n");
     std::filesystem::permissions(file_, std::filesystem::perms::none);
     EXPECT_EQ(config_.read("zbt", "a", "<default>"), "<default>");
@@ -207,7 +208,7 @@ TEST_F(ConfigFileTest, UnreadableFileIsNeitherReadNorReplaced) {
 }
 
 TEST_F(ConfigFileTest, ReadOnlyFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+    TIRABEL_RUN_UNPRIVILEGED();
     write_bytes(file_, "[zbt]\r\na=1\r\n");
     std::filesystem::permissions(dir_.path(),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

@@ -1,0 +1,17 @@
+#pragma once
+// Permission bits do not bind the super-user, and the test machines run as root. A test about
+// an unreadable or read-only file begins with TIRABEL_RUN_UNPRIVILEGED(): as root it runs the
+// same test again in a child process as the user nobody and reports that run's result; as
+// anybody else it goes on with the test body. The path it guards runs either way.
+namespace tirabel::testing {
+
+// True when the caller should run the test body itself (the process is not root). As root it
+// has already run the test as nobody and recorded a failure if that run did not pass.
+bool run_unprivileged_when_root();
+
+}  // namespace tirabel::testing
+
+#define TIRABEL_RUN_UNPRIVILEGED()                                     \
+    do {                                                               \
+        if (!::tirabel::testing::run_unprivileged_when_root()) return; \
+    } while (false)
