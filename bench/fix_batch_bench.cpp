@@ -94,16 +94,21 @@ private:
 };
 
 // One show: its own results file, the million-entry pool, and `earlier` winners already fixed
-// by earlier batches.
+// by earlier batches. With `read_only_results` the folder holds a previous run's results file
+// that someone made read-only, so no write of the show can succeed.
 class Show {
 public:
-    Show(const bench::PoolDir& list, int earlier, std::uint64_t seed)
+    Show(const bench::PoolDir& list, int earlier, std::uint64_t seed, bool read_only_results = false)
         : table_(levels_),
           random_(seed),
           results_(dir_.file(draw::kResultsFileName)),
           screen_(levels_.name()),
           cycle_(screen_, table_, pool_, state_, random_, results_) {
         screen_.attach(cycle_);
+        if (read_only_results) {
+            dir_.write(draw::kResultsFileName, "A0001  ------  L\r\n");
+            bench::fs::permissions(dir_.file(draw::kResultsFileName), bench::fs::perms::owner_read);
+        }
         store::load_pool_file(list.pool_file(), false, std::vector<std::string>(24), pool_);
         state_.end_number = 1000001;  // the quota + 1, as selecting the level sets it
         // The earlier batches: full ones of 20, then the rest in one smaller batch.
@@ -171,5 +176,25 @@ void BM_FixBatchOf20(benchmark::State& state) {
     state.counters["prefill_s"] = prefill_s;
 }
 BENCHMARK(BM_FixBatchOf20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same batches when the results file is read-only: every write fails, and the cost per
+// winner must stay as flat and as small as when the file takes the lines.
+void BM_FixBatchReadOnlyResults(benchmark::State& state) {
+    const bench::PoolDir& list = bench::large_gbk_pool();
+    auto show = std::make_unique<Show>(list, 3000, 3, true);
+    if (show->recorded() != 3000 || show->messages() != 1) {
+        state.SkipWithError("prefill did not record 3000 winners with one warning");
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatchesTimed; ++i) ms.push_back(show->fix_batch_ms());
+        state.SetIterationTime(bench::median(ms) / 1000.0);
+    }
+    state.SetLabel("medians of 25 batches of 20 after 3000 winners; read-only results file");
+    state.counters["per_winner_ms"] = bench::median(ms) / kBatch;
+    state.counters["warnings"] = show->messages();
+}
+BENCHMARK(BM_FixBatchReadOnlyResults)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

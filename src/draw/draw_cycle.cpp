@@ -229,6 +229,9 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
 
     results_.sync();
     screen_.play_result();
+    // Every winner on the screen looks recorded: say so at once when the file did not take
+    // them all, while the names are still there to be written down.
+    if (results_.take_failure_notice()) screen_.message(kResultsNotWrittenMessage);
 }
 
 void DrawCycle::celebrate() {
@@ -275,6 +278,7 @@ void DrawCycle::forfeit_last_winner() {
     results_.sync();
     screen_.set_winner_text("");
     screen_.set_congratulation_text("");
+    if (results_.take_failure_notice()) screen_.message(kResultsNotWrittenMessage);
 }
 
 }  // namespace tirabel::draw

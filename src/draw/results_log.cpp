@@ -37,18 +37,20 @@ std::string local_timestamp() {
     return std::string(buffer, n);
 }
 
-// Writes all of `bytes`, riding over short writes and interrupted calls.
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+// Writes as much of `bytes` as the file takes, riding over short writes and interrupted
+// calls; returns how many bytes went in (all of them unless something failed).
+std::size_t write_some(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
     }
-    return true;
+    return done;
 }
+
+bool write_all(int fd, std::string_view bytes) { return write_some(fd, bytes) == bytes.size(); }
 
 class FileDescriptor {
 public:
@@ -102,15 +104,24 @@ void ResultsLog::append_winner(std::string_view entry, std::string_view level) {
 void ResultsLog::append_forfeit() { text_.append(forfeit_line()); }
 
 void ResultsLog::write_results_file() {
-    if (in_sync_ && written_ == text_.size()) return;
+    if (file_complete()) return;
     if (!backup_checked_) {
         // One attempt per run. When the copy fails the file is replaced all the same: the
         // results of this run must reach the disk, and refusing to write would lose them.
         backup_previous_run();
         backup_checked_ = true;
     }
-    if (in_sync_ && append_pending()) return;
-    if (!write_whole()) in_sync_ = false;
+    // An append that fails in place (a full disk) leaves the file as we knew it: the next
+    // write appends everything pending. Rewriting it whole would need more room, not less.
+    const bool in_place = in_sync_ && append_pending() != Append::stale;
+    if (!in_place) in_sync_ = write_whole();
+    if (file_complete()) failure_told_ = false;
+}
+
+bool ResultsLog::take_failure_notice() {
+    if (file_complete() || failure_told_) return false;
+    failure_told_ = true;
+    return true;
 }
 
 void ResultsLog::backup_previous_run() {
@@ -134,7 +145,11 @@ void ResultsLog::backup_previous_run() {
             continue;
         }
         if (fs::copy_file(file_, target, fs::copy_options::none, ec)) return;
-        if (ec != std::errc::file_exists) return;
+        if (ec != std::errc::file_exists) {
+            // A copy cut short (a full disk) would pass for the previous run's results.
+            fs::remove(target, ec);
+            return;
+        }
     }
 }
 
@@ -142,6 +157,9 @@ bool ResultsLog::write_whole() {
     const fs::path folder = file_.parent_path();
     struct stat old_stat {};
     const bool had_file = ::stat(file_.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode);
+    // Someone made the file read-only: it is not ours to replace. The mode bits count even
+    // for the super-user, who could write through them.
+    if (had_file && ((old_stat.st_mode & 0222) == 0 || ::access(file_.c_str(), W_OK) != 0)) return false;
 
     // A fresh name in the same folder, created exclusively so nothing else is ever clobbered.
     static unsigned counter = 0;
@@ -172,7 +190,6 @@ bool ResultsLog::write_whole() {
 
     struct stat new_stat {};
     if (::stat(file_.c_str(), &new_stat) != 0) return false;
-    in_sync_ = true;
     written_ = text_.size();
     file_size_ = static_cast<std::uintmax_t>(new_stat.st_size);
     file_device_ = new_stat.st_dev;
@@ -188,34 +205,47 @@ void ResultsLog::sync() {
     last_sync_ms_ = steady_ms();
 }
 
-bool ResultsLog::append_pending() {
+ResultsLog::Append ResultsLog::append_pending() {
     // No O_CREAT: a file deleted behind our back must be rewritten whole, not started empty.
     FileDescriptor out(::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (!out.valid()) return false;
+    if (!out.valid()) return Append::stale;
     struct stat st {};
-    if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Append::stale;
     // Someone truncated, extended or replaced the file: what it holds is no longer known.
     if (static_cast<std::uintmax_t>(st.st_size) != file_size_ || st.st_dev != file_device_ ||
         st.st_ino != file_inode_) {
-        return false;
+        return Append::stale;
     }
     const std::string_view pending = std::string_view(text_).substr(written_);
     // Once written, the lines survive a crash of the program; only a power cut needs the
     // flush, and a burst of winners shares one (sync() at the end of the batch).
-    bool ok = write_all(out.get(), pending);
+    std::size_t taken = write_some(out.get(), pending);
+    bool ok = taken == pending.size();
     const std::int64_t now = steady_ms();
     if (ok && now - last_sync_ms_ >= kSyncIntervalMs) {
         ok = ::fdatasync(out.get()) == 0;
         last_sync_ms_ = now;
         unsynced_ = false;
+        if (!ok) taken = 0;  // what went in may not be on the disk
     } else if (ok) {
         unsynced_ = true;
     }
-    ok = out.close() && ok;
-    if (!ok) return false;  // a partial append is repaired by the whole write that follows
+    if (!ok) {
+        // A full disk takes part of a line and refuses the rest. Cut the file back to the
+        // whole lines it took, at once: a half line must never be what a crash leaves. The
+        // lines kept count as written; the rest waits for the next write.
+        const std::size_t last_line_end = pending.substr(0, taken).rfind('\n');
+        const std::size_t kept = last_line_end == std::string_view::npos ? 0 : last_line_end + 1;
+        if (::ftruncate(out.get(), static_cast<off_t>(file_size_ + kept)) != 0) return Append::stale;
+        if (!out.close()) return Append::stale;
+        written_ += kept;
+        file_size_ += kept;
+        return Append::failed;
+    }
+    if (!out.close()) return Append::stale;  // a delayed write error: the content is unknown
     written_ = text_.size();
     file_size_ += pending.size();
-    return true;
+    return Append::done;
 }
 
 }  // namespace tirabel::draw

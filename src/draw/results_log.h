@@ -17,6 +17,9 @@ namespace tirabel::draw {
 
 inline constexpr const char* kResultsFileName = "抽奖结果.txt";
 inline constexpr const char* kResultsBackupFolder = "抽奖结果备份";
+// Told once when the file could not take every result (full disk, no write permission).
+inline constexpr const char* kResultsNotWrittenMessage =
+    "抽奖结果未能全部写入文件（磁盘已满或没有写入权限）！请立即记下屏幕上的中奖名单。";
 
 class ResultsLog {
 public:
@@ -30,18 +33,31 @@ public:
     // 24 spaces + "(上一个中奖人放弃)" + CR LF.
     void append_forfeit();
 
-    // Brings the file up to results_text. Failures are silent; the next write tries again
-    // with the whole text. Appends that follow each other within a few milliseconds (the
-    // winners of one batch) share one flush to the disk; sync() forces the pending one.
+    // Brings the file up to results_text. A failure leaves the file holding whole lines
+    // only, and the next write tries again with everything still missing. Appends that follow
+    // each other within a few milliseconds (the winners of one batch) share one flush to the
+    // disk; sync() forces the pending one.
     void write_results_file();
     void sync();
+
+    // Whether the file holds all of results_text.
+    bool file_complete() const { return in_sync_ && written_ == text_.size(); }
+    // True when the file has fallen behind results_text and the operator has not been told
+    // since the file was last complete; it then counts as told.
+    bool take_failure_notice();
 
     const std::filesystem::path& path() const { return file_; }
 
 private:
+    enum class Append {
+        done,
+        failed,  // nothing was added: the file is still exactly as we left it
+        stale,   // the file is not as we left it, or in an unknown state
+    };
+
     void backup_previous_run();
     bool write_whole();
-    bool append_pending();
+    Append append_pending();
 
     std::filesystem::path file_;
     std::function<std::string()> timestamp_;
@@ -49,6 +65,7 @@ private:
     std::size_t written_ = 0;  // bytes of text_ known to be in the file
     bool in_sync_ = false;     // the file holds exactly text_[0, written_)
     bool backup_checked_ = false;
+    bool failure_told_ = false;
     std::uintmax_t file_size_ = 0;   // size we left the file at, to notice outside changes
     std::uint64_t file_device_ = 0;  // identity of the file we left, to notice a replacement
     std::uint64_t file_inode_ = 0;

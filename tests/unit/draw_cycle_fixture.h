@@ -31,7 +31,10 @@ inline constexpr int kFirstPrize = 2;  // 一等奖
 
 class DrawCycleFixture : public ::testing::Test {
 protected:
-    DrawCycleFixture() { fill_pool(20); }
+    DrawCycleFixture() {
+        std::filesystem::create_directory(run_dir_);
+        fill_pool(20);
+    }
 
     // The pool: "P01".."Pnn", or the given entries.
     void fill_pool(int n) {
@@ -78,8 +81,6 @@ protected:
     bool in_pool_entries(const std::string& entry) const { return original_.count(entry) > 0; }
 
     testing::TempDir dir_;
-    // The run folder exists only where a test creates it: until then every results write fails
-    // silently, which is cheap and keeps the big draws fast.
     std::filesystem::path run_dir_ = dir_ / "run";
     FakePrizeFields fields_;
     PrizeTable table_{fields_};

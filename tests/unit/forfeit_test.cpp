@@ -69,7 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ForfeitTest, ForfeitGivesBackOnePlaceAndNotesIt) {
-    std::filesystem::create_directory(run_dir_);
     set_level(kFirstPrize, "5", "3");
     select(kFirstPrize);
     draw(1);

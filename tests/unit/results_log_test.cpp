@@ -2,10 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -14,6 +16,7 @@
 
 #include "temp_dir.h"
 #include "text/codec.h"
+#include "unprivileged.h"
 
 namespace tirabel::draw {
 namespace {
@@ -129,7 +132,7 @@ struct Obstacle {
     const char* what;
     std::function<void(const fs::path& run, const fs::path& file)> place;
     std::function<void(const fs::path& run, const fs::path& file)> clear;
-    bool needs_permissions;  // root writes through permission bits
+    bool needs_permissions;  // root writes through permission bits: run as nobody
 };
 void PrintTo(const Obstacle& c, std::ostream* os) { *os << c.what; }
 
@@ -137,7 +140,7 @@ class FailedWriteTest : public ResultsLogTest, public ::testing::WithParamInterf
 
 TEST_P(FailedWriteTest, FailureIsSilentAndALaterWriteCatchesUp) {
     const Obstacle& o = GetParam();
-    if (o.needs_permissions && ::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    if (o.needs_permissions) TIRABEL_RUN_UNPRIVILEGED();
 
     ResultsLog log = make_log();
     log.append_winner("A1", "L");
@@ -148,10 +151,15 @@ TEST_P(FailedWriteTest, FailureIsSilentAndALaterWriteCatchesUp) {
     EXPECT_NO_THROW(log.write_results_file());
     log.append_forfeit();
     EXPECT_NO_THROW(log.write_results_file());
+    EXPECT_FALSE(log.file_complete());
+    EXPECT_TRUE(log.take_failure_notice());
+    EXPECT_FALSE(log.take_failure_notice()) << "told once per stretch of failures";
     o.clear(run_, file_);
 
     log.append_winner("C3", "L");
     log.write_results_file();
+    EXPECT_TRUE(log.file_complete());
+    EXPECT_FALSE(log.take_failure_notice());
     EXPECT_EQ(read_bytes(file_), "A1  ------  L\r\nB2  ------  L\r\n" + std::string(24, ' ') +
                                      gbk("(上一个中奖人放弃)") + "\r\n" + "C3  ------  L\r\n");
     EXPECT_THAT(names_in(run_), ElementsAre(kResultsFileName));
@@ -179,6 +187,110 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                true}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A disk that fills up: the file may grow to `bytes` and no further. Beyond that a write stops
+// short and the next one fails, as on a full disk (EFBIG here, ENOSPC there).
+class DiskRoom {
+public:
+    explicit DiskRoom(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~DiskRoom() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+    DiskRoom(const DiskRoom&) = delete;
+    DiskRoom& operator=(const DiskRoom&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+// Each winner line of these is 18 bytes: "P0001  ------  L\r\n".
+std::string line(int n) { return "P000" + std::to_string(n) + "  ------  L\r\n"; }
+
+TEST_F(ResultsLogTest, FullDiskKeepsWholeLinesAndALaterWriteCatchesUp) {
+    ResultsLog log = make_log();
+    log.append_winner("P0001", "L");
+    log.write_results_file();
+    ASSERT_EQ(read_bytes(file_), line(1));
+
+    {
+        DiskRoom room(18 + 10);  // room for ten bytes of the next line
+        for (int n = 2; n <= 4; ++n) {
+            log.append_winner("P000" + std::to_string(n), "L");
+            log.write_results_file();
+            EXPECT_EQ(read_bytes(file_), line(1)) << "winner " << n;
+        }
+        EXPECT_FALSE(log.file_complete());
+        EXPECT_TRUE(log.take_failure_notice());
+        EXPECT_FALSE(log.take_failure_notice());
+    }
+    {
+        // Some room again, for one and a half of the three lines waiting: the whole one stays.
+        DiskRoom room(18 * 2 + 9);
+        log.append_winner("P0005", "L");
+        log.write_results_file();
+        EXPECT_EQ(read_bytes(file_), line(1) + line(2));
+        EXPECT_FALSE(log.take_failure_notice()) << "no write was complete in between";
+    }
+
+    log.append_forfeit();
+    log.write_results_file();
+    EXPECT_EQ(read_bytes(file_), log.text());
+    EXPECT_TRUE(log.file_complete());
+    EXPECT_FALSE(log.take_failure_notice());
+
+    // Once the file was complete again, the next failure is told again.
+    DiskRoom room(0);
+    log.append_winner("P0006", "L");
+    log.write_results_file();
+    EXPECT_TRUE(log.take_failure_notice());
+}
+
+TEST_F(ResultsLogTest, FullDiskBeforeTheFirstWriteLeavesThePreviousRunAlone) {
+    write_bytes(file_, "X9  ------  L\r\n");
+    ResultsLog log = make_log();
+    {
+        DiskRoom room(5);
+        log.append_winner("P0001", "L");
+        log.write_results_file();
+        EXPECT_EQ(read_bytes(file_), "X9  ------  L\r\n");
+        EXPECT_THAT(names_in(run_), ElementsAre(kResultsFileName, kResultsBackupFolder));
+        EXPECT_THAT(names_in(backups_), IsEmpty()) << "a backup cut short is no backup";
+        EXPECT_TRUE(log.take_failure_notice());
+    }
+    log.write_results_file();
+    EXPECT_EQ(read_bytes(file_), log.text());
+}
+
+TEST_F(ResultsLogTest, ReadOnlyFileIsLeftAloneAndTheOperatorIsTold) {
+    const std::string previous = "X9  ------  L\r\n";
+    write_bytes(file_, previous);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct stat before {};
+    ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+
+    ResultsLog log = make_log();
+    for (const char* winner : {"A1", "B2", "C3"}) {
+        log.append_winner(winner, "L");
+        log.write_results_file();
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the read-only file was replaced";
+    EXPECT_EQ(read_bytes(file_), previous);
+    EXPECT_TRUE(log.take_failure_notice());
+
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    log.append_winner("D4", "L");
+    log.write_results_file();
+    EXPECT_EQ(read_bytes(file_), log.text());
+}
 
 // ---------------------------------------------------------------------------------------------
 // The previous run's file

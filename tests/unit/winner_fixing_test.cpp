@@ -29,7 +29,6 @@ using WinnerFixingTest = fakes::DrawCycleFixture;
 // Fixing and counting
 
 TEST_F(WinnerFixingTest, QuotaFiveInBatchesOfTwoFixesTwoTwoOneThenClosesTheLevel) {
-    std::filesystem::create_directory(run_dir_);
     set_level(kFirstPrize, "5", "2");
     select(kFirstPrize);
 
@@ -122,7 +121,6 @@ TEST_F(WinnerFixingTest, DesignatedSnapshotIsTakenAtStart) {
 }
 
 TEST_F(WinnerFixingTest, ResultsFileHoldsWinnerLinesByteForByte) {
-    std::filesystem::create_directory(run_dir_);
     set_level(kFirstPrize, "2", "2");
     fields_.designated_names[kFirstPrize - 1] = {"B2", "A1", ""};
     select(kFirstPrize);
@@ -168,6 +166,32 @@ TEST_F(WinnerFixingTest, PoolRunningOutEndsTheBatchWithAMessageBeforeTheResultSo
     cycle_.start_draw();
     EXPECT_EQ(screen_.messages.back(), (ShownMessage{"没有抽奖数据 或 抽奖名单已经抽完！", ""}));
     EXPECT_TRUE(state_.rolling);
+}
+
+TEST_F(WinnerFixingTest, ResultsTheFileCouldNotTakeAreToldOnceBeforeTheCelebration) {
+    const ShownMessage told{kResultsNotWrittenMessage, ""};
+    set_level(kFirstPrize, "20", "3");
+    select(kFirstPrize);
+    std::filesystem::remove_all(run_dir_);  // nowhere to write
+
+    draw(1);
+    EXPECT_EQ(winners().size(), 3u);
+    EXPECT_THAT(screen_.messages, ElementsAre(told));
+    EXPECT_LT(screen_.find("play_result"), screen_.find("message"));
+    EXPECT_LT(screen_.find("message"), screen_.find("open_celebration"));
+
+    draw(1);
+    cycle_.forfeit_last_winner();  // answered with OK
+    EXPECT_THAT(screen_.messages, ElementsAre(told)) << "not again before a write succeeded";
+
+    std::filesystem::create_directory(run_dir_);
+    draw(1);
+    EXPECT_THAT(screen_.messages, ElementsAre(told));
+    EXPECT_EQ(read_bytes(results_.path()), results_.text()) << "the next write catches up";
+
+    std::filesystem::remove_all(run_dir_);
+    cycle_.forfeit_last_winner();  // answered with OK
+    EXPECT_THAT(screen_.messages, ElementsAre(told, told));
 }
 
 TEST_F(WinnerFixingTest, SelectorRenamedDuringRollingToNoLevel) {
