@@ -8,8 +8,13 @@
 #include "app/startup.h"
 #include "draw/random.h"
 #include "platform/qt_platform.h"
+#include "store/run_lock.h"
 
 namespace tirabel::app {
+
+namespace {
+constexpr std::chrono::milliseconds kRunLockWait{3000};
+}
 
 int run_program(int& argc, char** argv, const ProgramOptions& options) {
     QApplication app(argc, argv);
@@ -26,11 +31,19 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     draw::SystemRandom random;
     const platform::Platform platform{dialogs, audio, shell, clock, random};
 
-    draw::ParticipantPool pool;
     const std::filesystem::path run_directory =
         options.run_directory.empty()
             ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
             : options.run_directory;
+    // One program per run folder, held until this function returns (or the process dies).
+    // A restart starts its new program before the old one has ended: hence the wait.
+    store::RunLock run_lock;
+    if (run_lock.acquire(run_directory, kRunLockWait) == store::RunLock::Result::busy) {
+        dialogs.message(QStringLiteral("抽奖程序已经在运行！"));
+        return 0;
+    }
+
+    draw::ParticipantPool pool;
     MainWindow window(run_directory, platform, pool);
     dialogs.set_parent(&window);
     if (!run_startup(window)) return 0;

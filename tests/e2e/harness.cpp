@@ -128,6 +128,7 @@ Session::Session() {
 
 Session::~Session() {
     stop_process(program_pid_, &program_status_);
+    for (pid_t& pid : other_programs_) stop_process(pid);
     stop_process(xvfb_pid_);
     if (!keep_files_) {
         std::error_code ec;
@@ -143,7 +144,9 @@ void Session::start_xvfb() {
         if (fs::exists("/tmp/.X" + number + "-lock") || fs::exists(socket)) continue;
 
         int log = open_log(temp_root_ / "xvfb.log");
-        pid_t pid = spawn({"Xvfb", ":" + number, "-screen", "0", screen, "-nolisten", "tcp"},
+        // -noreset: without it the server resets whenever its last client disconnects, and a
+        // program connecting during the reset fails with "could not connect to display".
+        pid_t pid = spawn({"Xvfb", ":" + number, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                           {child_environment({}, {}), {}, log, log});
         ::close(log);
         if (pid < 0) throw std::runtime_error("cannot start Xvfb");
@@ -204,10 +207,14 @@ std::optional<std::string> Session::read_file(const std::string& relative_name) 
     return content.str();
 }
 
-void Session::start_program() {
+pid_t Session::start_program() {
     const fs::path program = run_dir_ / "tirabel";
-    fs::copy_file(TIRABEL_BINARY, program, fs::copy_options::overwrite_existing);
-    fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+    // Once there, the copy stays: one still running keeps its executable busy.
+    if (!fs::exists(program)) {
+        fs::copy_file(TIRABEL_BINARY, program);
+        fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+    }
+    if (program_pid_ > 0 && !program_status_) other_programs_.push_back(program_pid_);
 
     // A desktop of its own: no settings, sound server, session bus or accessibility bus of the
     // user running the tests can reach the program.
@@ -228,6 +235,17 @@ void Session::start_program() {
     ::close(log);
     program_status_.reset();
     if (program_pid_ < 0) throw std::runtime_error("cannot start " + program.string());
+    return program_pid_;
+}
+
+bool Session::other_program_running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+void Session::kill_other_program(pid_t pid) {
+    auto it = std::find(other_programs_.begin(), other_programs_.end(), pid);
+    if (it == other_programs_.end()) return;
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    other_programs_.erase(it);
 }
 
 bool Session::program_running() { return !wait_for_exit(std::chrono::milliseconds(0)).has_value(); }

@@ -48,9 +48,15 @@ public:
     void write_file(const std::string& relative_name, std::string_view bytes) const;
     std::optional<std::string> read_file(const std::string& relative_name) const;
 
-    // Copies the built executable into the run directory and starts it there.
-    void start_program();
+    // Copies the built executable into the run directory and starts it there. The program
+    // started before, if any, keeps running (see other_program_running) and the new one is
+    // the program every other call is about.
+    pid_t start_program();
     pid_t program_pid() const { return program_pid_; }
+    // Whether a program started before the current one still runs.
+    bool other_program_running(pid_t pid);
+    // Ends a program started before the current one at once, as a crash would (SIGKILL).
+    void kill_other_program(pid_t pid);
 
     // Waits for a visible window of the program; returns its ids (empty on timeout).
     std::vector<std::string> wait_for_window(int timeout_s = 20);
@@ -118,6 +124,7 @@ private:
     pid_t xvfb_pid_ = -1;
     pid_t program_pid_ = -1;
     std::optional<int> program_status_;
+    std::vector<pid_t> other_programs_;  // started before the current one, not yet reaped
     bool keep_files_ = false;
 };
 

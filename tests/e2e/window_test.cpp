@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ using namespace std::chrono_literals;
 constexpr const char* kPoolFileName = "抽奖号码库.txt";
 constexpr const char* kMissingPoolCaption = "抽奖号码库文件不存在";
 constexpr const char* kMainWindowTitle = "Tirabel Ver2.5";
+constexpr const char* kDefaultCaption = "信息：";
 
 // A point of the main window's background with no control on it: right of the centre and low,
 // away from the titles, the Start button, the winner line and the level selector.
@@ -111,6 +116,44 @@ TEST_F(WindowTest, MissingParticipantListShowsMessageAndEnds) {
     const auto status = session_.wait_for_exit(5s);
     ASSERT_TRUE(status.has_value()) << "the program still runs after OK";
     EXPECT_LT(*status, 128) << "the program was ended by a signal";
+}
+
+// Files of the run directory with their contents, to tell whether a program touched any.
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST_F(WindowTest, SecondProgramInTheRunFolderIsRefusedUntilTheFirstHasGone) {
+    write_pool();
+    const pid_t first = session_.start_program();
+    ASSERT_FALSE(wait_for_full_screen_window().empty());
+    const auto before = folder_contents(session_.run_directory());
+
+    // A double-click too many: the second program waits for the first, then gives up.
+    session_.start_program();
+    const auto boxes = session_.wait_for_window(20);
+    ASSERT_EQ(boxes.size(), 1u) << "the second program shows no message, or more than one window";
+    const auto named = session_.find_windows_by_name(kDefaultCaption);
+    EXPECT_NE(std::find(named.begin(), named.end(), boxes.front()), named.end())
+        << "the second program's window is not the message captioned " << kDefaultCaption;
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    const auto status = session_.wait_for_exit(5s);
+    ASSERT_TRUE(status.has_value()) << "the second program still runs after OK";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(folder_contents(session_.run_directory()), before) << "the second program touched a file";
+    EXPECT_TRUE(session_.other_program_running(first));
+
+    // The first one crashes: the next start gets the folder at once, without a message.
+    session_.kill_other_program(first);
+    session_.start_program();
+    EXPECT_FALSE(wait_for_full_screen_window().empty()) << "no main window after the first was killed";
+    EXPECT_TRUE(session_.find_windows_by_name(kDefaultCaption).empty());
+    EXPECT_TRUE(session_.program_running());
 }
 
 }  // namespace
