@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -25,7 +26,7 @@ void TransparentLabel::set_text_colour(QColor colour) {
 
 QColor TransparentLabel::text_colour() const { return palette().color(QPalette::WindowText); }
 
-void TransparentLabel::paintEvent(QPaintEvent*) {
+void TransparentLabel::paintEvent(QPaintEvent* event) {
     const QString all = text();
     if (all.isEmpty() || width() <= 0 || height() <= 0) return;
     QStringList lines = all.split(QLatin1Char('\n'));
@@ -44,9 +45,13 @@ void TransparentLabel::paintEvent(QPaintEvent*) {
     int y = 0;
     if (alignment() & Qt::AlignVCenter) y = (height() - pitch * n) / 2;
     if (alignment() & Qt::AlignBottom) y = height() - pitch * n;
+    // A batch of many thousand winners is far taller than the screen: lay out only the lines
+    // that meet the part being repainted (with a line's height to spare, as a squeezed line's
+    // letters reach beyond its own box).
+    const QRect area = event->rect().adjusted(0, -fm.height(), 0, fm.height());
     for (const QString& line : lines) {
-        if (y >= height()) break;
-        if (y + pitch > 0)
+        if (y > area.bottom() || y >= height()) break;
+        if (y + pitch > area.top())
             p.drawText(QRect(0, y, width(), pitch), static_cast<int>(h | Qt::AlignVCenter), line);
         y += pitch;
     }
@@ -110,11 +115,16 @@ void PictureBox::set_picture_image(const QImage& image) {
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent* event) {
     if (image_.isNull()) return;
     QPainter p(this);
-    for (int y = 0; y < height(); y += image_.height())
-        for (int x = 0; x < width(); x += image_.width()) p.drawImage(x, y, image_);
+    // A mistyped size can make the box millions of pixels wide and high: tile only the part
+    // being repainted, on the grid of tiles that starts at the box's top-left corner.
+    const QRect area = event->rect() & rect();
+    if (area.isEmpty()) return;
+    const int w = image_.width(), h = image_.height();
+    for (int y = area.top() / h * h; y <= area.bottom(); y += h)
+        for (int x = area.left() / w * w; x <= area.right(); x += w) p.drawImage(x, y, image_);
 }
 
 }  // namespace tirabel::app

@@ -66,6 +66,40 @@ TEST(PictureBytes, DecodeOnlyWhatCanBeShownAndNeverHuge) {
     }
 }
 
+TEST(PictureBox, TilesFromItsCornerAndPaintsOnlyWhatIsAsked) {
+    // Every pixel of the tile differs from its neighbours, so a tile placed off the grid shows.
+    QImage tile(270, 220, QImage::Format_RGB32);
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x) tile.setPixel(x, y, qRgb(x % 256, y, (x / 256) * 100 + 50));
+    app::PictureBox box;
+    box.set_picture_image(tile);
+
+    const struct {
+        const char* what;
+        QSize box;
+        QRect part;
+    } cases[] = {
+        {"the corner of a normal box", QSize(270, 220), QRect(0, 0, 270, 220)},
+        {"a part across tile edges", QSize(1000, 800), QRect(250, 200, 300, 250)},
+        // A mistyped size (奖品图片宽=99999999999): tiling the whole box would take minutes.
+        {"far inside the largest box", QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+         QRect(5000123, 7000321, 300, 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box.resize(c.box);
+        QImage shot(c.part.size(), QImage::Format_RGB32);
+        shot.fill(Qt::black);
+        box.render(&shot, QPoint(), QRegion(c.part));
+        int wrong = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                wrong += shot.pixel(x, y) !=
+                         tile.pixel((c.part.x() + x) % tile.width(), (c.part.y() + y) % tile.height());
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 class BackgroundTest : public WindowFixture {};
 
 TEST_F(BackgroundTest, OversizedBackgroundIsDecodedAtScreenSize) {
