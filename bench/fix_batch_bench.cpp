@@ -81,6 +81,7 @@ public:
         return static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
     }
+    void repaint_now() override {}
     void process_events() override {
         if (cycle_) cycle_->stop_draw();
     }

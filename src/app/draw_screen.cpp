@@ -180,6 +180,10 @@ void WindowDrawScreen::start_music() {
 
 void WindowDrawScreen::stop_all_sounds() { window_.platform().audio.stop_all(); }
 std::uint64_t WindowDrawScreen::tick_ms() { return window_.platform().clock.tick_ms(); }
+void WindowDrawScreen::repaint_now() {
+    flush();
+    window_.repaint();
+}
 void WindowDrawScreen::process_events() {
     flush();
     window_.platform().clock.process_events();

@@ -41,6 +41,7 @@ public:
     void start_music() override;
     void stop_all_sounds() override;
     std::uint64_t tick_ms() override;
+    void repaint_now() override;
     void process_events() override;
     void pause(int ms) override;
     bool quitting() const override;

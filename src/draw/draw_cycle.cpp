@@ -17,6 +17,8 @@ constexpr int kCelebrationPollMs = 10;
 // Frame delays up to this are one plain pause; longer ones keep the window responsive.
 constexpr std::int32_t kLongestPlainPauseMs = 1000;
 constexpr int kLongPauseStepMs = 50;
+// A long batch keeps the screen this fresh while it is being fixed.
+constexpr std::uint64_t kFixingRepaintMs = 100;
 
 std::int32_t saturate(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
@@ -35,6 +37,29 @@ const std::string& text_persons() {
 const std::string& text_congratulations() {
     static const std::string s = text::gbk("恭喜：");
     return s;
+}
+
+// An entry is shown with at most this many characters; a longer one (a whole document pasted
+// into one line of the list) is cut there with an ellipsis, so one entry cannot fill the
+// screen or make every frame megabytes of text. The pool and the results file keep it whole.
+constexpr std::size_t kShownEntryChars = 1000;
+
+const std::string& text_ellipsis() {
+    static const std::string s = text::gbk("…");
+    return s;
+}
+
+// Appends the entry as the screen shows it.
+void append_shown(std::string& out, std::string_view entry) {
+    if (entry.size() <= kShownEntryChars) {  // never more characters than bytes
+        out.append(entry);
+        return;
+    }
+    std::size_t end = 0;
+    for (std::size_t chars = 0; chars < kShownEntryChars && end < entry.size(); ++chars)
+        end += text::gbk_char_length(entry, end);
+    out.append(entry.substr(0, end));
+    if (end < entry.size()) out.append(text_ellipsis());
 }
 
 // One line per batch place, each F x 1.8 pixels high. A huge batch would overflow int, so the
@@ -98,7 +123,7 @@ void DrawCycle::start_draw() {
     screen_.set_congratulation_text("");
     screen_.set_winner_visible(false);
 
-    const std::int32_t batch = level ? table_.batch(*level) : 0;
+    const std::int32_t batch = std::min(level ? table_.batch(*level) : 0, kMaxBatch);
     state_.batch_size = batch;
 
     if (screen_.music_enabled()) screen_.start_music();
@@ -139,12 +164,12 @@ std::string DrawCycle::frame_text(std::size_t start_size, std::int32_t batch) {
 
     std::string text;
     if (batch < 1 || batch > kMaxFrameLines) {
-        text = pick();
+        append_shown(text, pick());
         return text;
     }
     for (std::int32_t i = 0; i < batch; ++i) {
         if (i > 0) text += "\r\n";
-        text += pick();
+        append_shown(text, pick());
     }
     return text;
 }
@@ -179,13 +204,14 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
     std::int64_t w = state_.next_winner_number;
     const std::int64_t e = state_.end_number;
     const bool repeats = screen_.repeats_allowed();
+    std::uint64_t last_repaint = screen_.tick_ms();
 
     for (std::int64_t i = 1; i <= batch; ++i) {
         if (pool_.empty()) break;  // only reachable when something emptied the pool during rolling
 
         const std::string selector = screen_.selector_text();
         const auto v = static_cast<std::size_t>(random_.uniform(1, static_cast<std::int64_t>(pool_.size())));
-        std::string winner(pool_.at(v));
+        std::string_view winner = pool_.at(v);  // used before the position leaves the pool
 
         // Designated names take the last places of the quota: the first one the last place.
         if (w + 1 == e - 2 && !designated[2].empty()) {
@@ -196,9 +222,10 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
             winner = designated[0];
         }
 
-        winner += "\r\n";
-        screen_.append_winner_text(winner);
-        winner.resize(winner.size() - 2);
+        std::string shown;
+        append_shown(shown, winner);
+        shown += "\r\n";
+        screen_.append_winner_text(shown);
         results_.append_winner(winner, selector);
         screen_.results_changed(results_.text());
         screen_.set_winner_visible(true);
@@ -217,6 +244,14 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
 
         ++w;
         state_.next_winner_number = saturate(w);
+
+        // A batch of many thousands takes seconds: the audience sees the names arrive, but no
+        // command of the window runs until the batch is whole.
+        const std::uint64_t now = screen_.tick_ms();
+        if (now - last_repaint >= kFixingRepaintMs) {
+            screen_.repaint_now();
+            last_repaint = now;
+        }
 
         if (pool_.empty()) {
             screen_.message("参与抽奖名单已经抽取完毕！");

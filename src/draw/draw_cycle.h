@@ -70,6 +70,9 @@ public:
     virtual void stop_all_sounds() = 0;
 
     virtual std::uint64_t tick_ms() = 0;
+    // Brings what the window shows up to date at once, without handling any input or timer,
+    // so nothing of the window can run in the middle of the caller.
+    virtual void repaint_now() = 0;
     virtual void process_events() = 0;
     virtual void pause(int ms) = 0;
     // True once the program is ending: loops and waits return at once.
@@ -77,6 +80,9 @@ public:
 };
 
 inline constexpr int kMaxFrames = 200000;
+// One press of Start fixes at most this many winners: a larger batch field counts as this
+// many, and the quota goes on from there at the next press.
+inline constexpr std::int32_t kMaxBatch = 100000;
 inline constexpr int kCelebrationMs = 4000;
 
 class DrawCycle {

@@ -231,9 +231,12 @@ TEST_F(DrawCycleTest, PoolOfOneShowsThatEntryOnEveryLine) {
 }
 
 TEST_F(DrawCycleTest, WinnerHeightSaturatesInsteadOfOverflowing) {
+    // 180,000 pixels a line (a font of 100,000 points) for each of the 100,000 places a
+    // batch field of two thousand million counts as.
     set_level(kFirstPrize, "3", "2000000000");
     select(kFirstPrize);
     screen_.repeats = true;
+    screen_.font_points = 100'000;
     draw(1);
     EXPECT_THAT(screen_.heights, ElementsAre(std::numeric_limits<int>::max()));
     EXPECT_EQ(winners().size(), 3u);

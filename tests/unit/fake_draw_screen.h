@@ -85,6 +85,7 @@ public:
     const std::string* results = nullptr;  // the text last handed to the hidden box
     bool celebration = false;
     std::uint64_t now_ms = 1000;
+    std::uint64_t ms_per_tick_query = 0;  // time that passes at each look at the clock
     int events = 0;
 
     int count(const char* name) const {
@@ -192,7 +193,11 @@ public:
     void start_music() override { calls.push_back("start_music"); }
     void stop_all_sounds() override { calls.push_back("stop_all_sounds"); }
 
-    std::uint64_t tick_ms() override { return now_ms; }
+    std::uint64_t tick_ms() override {
+        now_ms += ms_per_tick_query;
+        return now_ms;
+    }
+    void repaint_now() override { calls.push_back("repaint_now"); }
     void process_events() override {
         calls.push_back("process_events");
         ++events;

@@ -133,6 +133,38 @@ TEST_F(WinnerFixingTest, ResultsFileHoldsWinnerLinesByteForByte) {
     EXPECT_EQ(screen_.winner, "A1\r\nB2\r\n");
 }
 
+TEST_F(WinnerFixingTest, VeryLongEntriesAreShownCutButRecordedWhole) {
+    std::string chinese_3000;
+    for (int i = 0; i < 3000; ++i) chinese_3000 += gbk("长");
+    const std::string ellipsis = gbk("…");
+    const struct {
+        const char* what;
+        std::string entry;
+        std::string shown;
+    } cases[] = {
+        {"1000 characters are shown whole", std::string(1000, 'x'), std::string(1000, 'x')},
+        {"1001 characters are cut", std::string(1001, 'x'), std::string(1000, 'x') + ellipsis},
+        {"cut between two-byte characters, never inside one", "a" + chinese_3000,
+         "a" + chinese_3000.substr(0, 999 * 2) + ellipsis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill_pool({c.entry});
+        set_level(kFirstPrize, "1", "1");
+        table_.set_drawn_count(kFirstPrize, 0);
+        select(kFirstPrize);
+        screen_.frames.clear();
+
+        draw(1);
+
+        ASSERT_EQ(screen_.frames.size(), 1u);
+        EXPECT_EQ(screen_.frames[0], c.shown);
+        EXPECT_EQ(screen_.winner, c.shown + "\r\n");
+        EXPECT_EQ(split_lines(results_.text()).back(), c.entry + "  ------  " + gbk("一等奖"));
+    }
+    EXPECT_EQ(read_bytes(results_.path()), results_.text());
+}
+
 TEST_F(WinnerFixingTest, RepeatsAllowedKeepThePoolWhole) {
     set_level(kFirstPrize, "100", "30");
     select(kFirstPrize);
@@ -237,7 +269,7 @@ void PrintTo(const HugeBatchCase& c, std::ostream* os) { *os << "quota " << c.qu
 
 class HugeBatchTest : public WinnerFixingTest, public ::testing::WithParamInterface<HugeBatchCase> {};
 
-TEST_P(HugeBatchTest, QuotaEndsAMillionBatchWithRepeats) {
+TEST_P(HugeBatchTest, QuotaEndsAMillionBatchCountedAsOneHundredThousandWithRepeats) {
     set_level(kFirstPrize, GetParam().quota, "1000000");
     select(kFirstPrize);
     fill_pool(10);
@@ -248,11 +280,35 @@ TEST_P(HugeBatchTest, QuotaEndsAMillionBatchWithRepeats) {
     EXPECT_EQ(winners().size(), GetParam().fixed);
     EXPECT_EQ(split_lines(screen_.winner).size(), GetParam().fixed);
     EXPECT_EQ(state_.next_winner_number, state_.end_number);
-    EXPECT_EQ(screen_.heights.front(), 72'000'000);
+    EXPECT_EQ(screen_.heights.front(), 7'200'000) << "72 pixels for each of the 100,000 places";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HugeBatchTest,
                          ::testing::Values(HugeBatchCase{"3", 3}, HugeBatchCase{"2000", 2000}));
+
+TEST_F(WinnerFixingTest, OnePressFixesAtMostOneHundredThousandAndTheQuotaGoesOnAtTheNext) {
+    set_level(kFirstPrize, "99999999999", "99999999999");
+    select(kFirstPrize);
+    fill_pool(10);
+    screen_.repeats = true;
+    screen_.effects_off = true;
+    screen_.ms_per_tick_query = 1;  // time passes while the batch is fixed
+
+    draw(1);
+    EXPECT_EQ(winners().size(), 100'000u);
+    EXPECT_EQ(state_.batch_size, kMaxBatch);
+    EXPECT_EQ(state_.next_winner_number, 100'001);
+    // The screen was brought up to date along the way, and no command of the window could run
+    // in the middle of the batch.
+    const std::size_t fixing = screen_.find("results_changed");
+    EXPECT_GE(screen_.count("repaint_now"), 100);
+    EXPECT_EQ(screen_.find("process_events", fixing), screen_.calls.size());
+
+    draw(1);
+    EXPECT_EQ(winners().size(), 200'000u);
+    EXPECT_EQ(state_.next_winner_number, 200'001);
+    EXPECT_EQ(read_bytes(results_.path()), results_.text());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Fairness
