@@ -70,7 +70,9 @@ ParsedLine parse_line(std::string_view content) {
 }
 
 std::string_view clean_value(std::string_view raw) {
-    std::string_view v = trim(raw);
+    // A NUL ends the value, as it ends a line's text in the participant list: nothing after it
+    // may reach a title, a level name or a results line.
+    std::string_view v = trim(raw.substr(0, raw.find('\0')));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         v = v.substr(1, v.size() - 2);
     }
