@@ -58,8 +58,10 @@ bool run_startup(MainWindow& window, QSize screen) {
     store::ConfigFile& config = window.config();
     platform::Platform& platform = window.platform();
 
-    // 1. Without the participant list there is nothing to draw.
-    if (!std::filesystem::exists(window.run_directory() / store::kPoolFileName)) {
+    // 1. Without the participant list there is nothing to draw. A path that cannot even be
+    // looked at (a link to itself) counts as missing.
+    std::error_code ec;
+    if (!std::filesystem::exists(window.run_directory() / store::kPoolFileName, ec)) {
         platform.dialogs.message(QStringLiteral("抽奖号码库文件不存在！"),
                                  QStringLiteral("抽奖号码库文件不存在"));
         return false;

@@ -26,13 +26,31 @@ protected:
 };
 
 TEST_F(StartupTest, MissingParticipantListEndsTheProgramAfterItsMessage) {
-    dir.write("peizhi.a", "");
-    std::filesystem::remove(dir.file("抽奖号码库.txt"));
-    EXPECT_FALSE(start());
-    ASSERT_EQ(tp.dialogs.calls().size(), 1u);
-    EXPECT_EQ(tp.dialogs.calls()[0].text, QStringLiteral("抽奖号码库文件不存在！"));
-    EXPECT_EQ(tp.dialogs.calls()[0].caption, QStringLiteral("抽奖号码库文件不存在"));
-    EXPECT_TRUE(pool.empty());
+    const std::filesystem::path list = dir.file("抽奖号码库.txt");
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path& list);
+    } cases[] = {
+        {"no file", [](const std::filesystem::path&) {}},
+        {"a link to nothing",
+         [](const std::filesystem::path& l) { std::filesystem::create_symlink("gone.txt", l); }},
+        // Asking whether it exists is an error (too many levels of links), not an answer.
+        {"a link to itself",
+         [](const std::filesystem::path& l) { std::filesystem::create_symlink(l.filename(), l); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("peizhi.a", "");
+        std::filesystem::remove(list);
+        c.make(list);
+        tp.dialogs.clear_calls();
+        window.reset();
+        EXPECT_FALSE(start());
+        ASSERT_EQ(tp.dialogs.calls().size(), 1u);
+        EXPECT_EQ(tp.dialogs.calls()[0].text, QStringLiteral("抽奖号码库文件不存在！"));
+        EXPECT_EQ(tp.dialogs.calls()[0].caption, QStringLiteral("抽奖号码库文件不存在"));
+        EXPECT_TRUE(pool.empty());
+    }
 }
 
 TEST_F(StartupTest, WithoutConfigurationEveryFallbackApplies) {
