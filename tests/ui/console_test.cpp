@@ -216,7 +216,13 @@ TEST_F(ConsoleTest, SelectingALevel) {
     auto& table = window->prize_table();
     auto& state = window->draw_state();
 
-    // First choice: winner 1, progress untouched, picture and name shown.
+    // The window has the keyboard, and the selector holds the focus as after a mouse choice.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    w("组合框1")->setFocus();
+    ASSERT_TRUE(w("组合框1")->hasFocus());
+
+    // First choice: winner 1, progress untouched, picture and name shown, Start has the focus.
     set_text("透明标签_抽取进度", "旧进度");
     choose("一等奖");
     EXPECT_EQ(state.next_winner_number, 1);
@@ -225,7 +231,7 @@ TEST_F(ConsoleTest, SelectingALevel) {
     EXPECT_EQ(text("透明标签_奖品名称"), "一等奖");
     EXPECT_TRUE(w("图片框_奖品")->isVisible());
     EXPECT_TRUE(w("透明标签_奖品名称")->isVisible());
-    EXPECT_TRUE(w("超级按钮_开始")->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_TRUE(w("超级按钮_开始")->hasFocus());
 
     // Resume after three winners.
     table.set_drawn_count(2, 3);
