@@ -46,9 +46,8 @@ void TransparentLabel::paintEvent(QPaintEvent* event) {
     if (alignment() & Qt::AlignVCenter) y = (height() - pitch * n) / 2;
     if (alignment() & Qt::AlignBottom) y = height() - pitch * n;
     // A batch of many thousand winners is far taller than the screen: lay out only the lines
-    // that meet the part being repainted (with a line's height to spare, as a squeezed line's
-    // letters reach beyond its own box).
-    const QRect area = event->rect().adjusted(0, -fm.height(), 0, fm.height());
+    // that meet the part being repainted (each line is drawn clipped to its own box).
+    const QRect area = event->rect();
     for (const QString& line : lines) {
         if (y > area.bottom() || y >= height()) break;
         if (y + pitch > area.top())

@@ -100,6 +100,28 @@ TEST(PictureBox, TilesFromItsCornerAndPaintsOnlyWhatIsAsked) {
     }
 }
 
+TEST(TransparentLabel, PartOfTheLabelRepaintedAloneLooksTheSameAsInTheWhole) {
+    // A batch of winners, squeezed below the font's own line spacing.
+    app::TransparentLabel label;
+    label.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 30));
+    label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label.set_text_colour(QColor(255, 255, 0));
+    QString text;
+    for (int i = 1; i <= 60; ++i) text += QStringLiteral("A%1 张三gjpqy\r\n").arg(i, 4, 10, QLatin1Char('0'));
+    label.setText(text);
+    label.resize(400, 60 * 30);
+
+    QImage whole(label.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    label.render(&whole);
+    for (const QRect part : {QRect(0, 0, 400, 45), QRect(0, 517, 400, 100), QRect(50, 1700, 300, 100)}) {
+        QImage shot(part.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        label.render(&shot, QPoint(), QRegion(part));
+        EXPECT_EQ(shot, whole.copy(part)) << "part at y " << part.y();
+    }
+}
+
 class BackgroundTest : public WindowFixture {};
 
 TEST_F(BackgroundTest, OversizedBackgroundIsDecodedAtScreenSize) {
