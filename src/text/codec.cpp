@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace tirabel::text {
 
@@ -62,24 +63,15 @@ private:
     iconv_t cd_;
 };
 
-Converter& gbk_to_utf8() {
-    thread_local Converter c("UTF-8", "GB18030");
-    return c;
-}
+enum Direction { kGbkToUtf8, kUtf8ToGbk, kUtf16LeToGbk, kUtf16BeToGbk, kDirections };
 
-Converter& utf8_to_gbk() {
-    thread_local Converter c("GB18030", "UTF-8");
-    return c;
-}
-
-Converter& utf16le_to_gbk() {
-    thread_local Converter c("GB18030", "UTF-16LE");
-    return c;
-}
-
-Converter& utf16be_to_gbk() {
-    thread_local Converter c("GB18030", "UTF-16BE");
-    return c;
+// The converter of one direction for this thread, opened on first use.
+Converter& converter(Direction d) {
+    static constexpr const char* kNames[kDirections][2] = {
+        {"UTF-8", "GB18030"}, {"GB18030", "UTF-8"}, {"GB18030", "UTF-16LE"}, {"GB18030", "UTF-16BE"}};
+    thread_local std::unique_ptr<Converter> open[kDirections];
+    if (!open[d]) open[d] = std::make_unique<Converter>(kNames[d][0], kNames[d][1]);
+    return *open[d];
 }
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
@@ -169,7 +161,7 @@ Utf8Profile scan_utf8(std::string_view bytes) {
 std::string to_utf8(std::string_view gbk) {
     std::string out;
     if (gbk.empty()) return out;
-    Converter& c = gbk_to_utf8();
+    Converter& c = converter(kGbkToUtf8);
     if (!c.ok()) return ascii_only(gbk, kReplacementUtf8);
     c.run(gbk, out, kReplacementUtf8, gbk.size() + gbk.size() / 2 + 16);  // two bytes become three
     return out;
@@ -178,7 +170,7 @@ std::string to_utf8(std::string_view gbk) {
 std::string from_utf8(std::string_view utf8) {
     std::string out;
     if (utf8.empty()) return out;
-    Converter& c = utf8_to_gbk();
+    Converter& c = converter(kUtf8ToGbk);
     if (!c.ok()) return ascii_only(utf8, "?");
     c.run(utf8, out, "?", utf8.size() + 16);  // mostly no longer than the UTF-8
     return out;
@@ -189,7 +181,7 @@ Utf8Profile profile_utf8(std::string_view bytes) { return scan_utf8(bytes); }
 std::string from_utf16(std::string_view bytes, bool big_endian) {
     std::string out;
     if (bytes.empty()) return out;
-    Converter& c = big_endian ? utf16be_to_gbk() : utf16le_to_gbk();
+    Converter& c = converter(big_endian ? kUtf16BeToGbk : kUtf16LeToGbk);
     if (!c.ok()) return out;
     // A lone surrogate or an odd last byte is marked like any other broken sequence.
     c.run(bytes, out, "?", bytes.size() + 16, 2);  // two bytes become at most four
