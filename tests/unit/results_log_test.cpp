@@ -269,6 +269,8 @@ TEST_F(ResultsLogTest, FullDiskBeforeTheFirstWriteLeavesThePreviousRunAlone) {
 }
 
 TEST_F(ResultsLogTest, ReadOnlyFileIsLeftAloneAndTheOperatorIsTold) {
+    // An operator cannot write the file; root could, but a read-only file is not ours either.
+    TIRABEL_ALSO_RUN_UNPRIVILEGED();
     const std::string previous = "X9  ------  L\r\n";
     write_bytes(file_, previous);
     fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

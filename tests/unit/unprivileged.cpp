@@ -25,7 +25,7 @@ constexpr gid_t kNoGroup = 65534;
 
 }  // namespace
 
-bool run_unprivileged_when_root() {
+bool run_unprivileged_when_root(bool also_as_root) {
     if (::geteuid() != 0) return true;
 
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -80,7 +80,7 @@ bool run_unprivileged_when_root() {
                         report.find("[  PASSED  ] 1 test.") != std::string::npos &&
                         report.find("[  SKIPPED ]") == std::string::npos;
     EXPECT_TRUE(passed) << "run as nobody (" << filter << "), exit status " << status << ":\n" << report;
-    return false;
+    return also_as_root;
 }
 
 }  // namespace tirabel::testing

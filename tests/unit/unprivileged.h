@@ -5,9 +5,10 @@
 // anybody else it goes on with the test body. The path it guards runs either way.
 namespace tirabel::testing {
 
-// True when the caller should run the test body itself (the process is not root). As root it
-// has already run the test as nobody and recorded a failure if that run did not pass.
-bool run_unprivileged_when_root();
+// True when the caller should run the test body itself. As root it first runs the test as
+// nobody and records a failure if that run did not pass; then it returns `also_as_root` (for a
+// test whose body means something for both).
+bool run_unprivileged_when_root(bool also_as_root = false);
 
 }  // namespace tirabel::testing
 
@@ -15,3 +16,6 @@ bool run_unprivileged_when_root();
     do {                                                               \
         if (!::tirabel::testing::run_unprivileged_when_root()) return; \
     } while (false)
+
+// The same, but as root the body then runs as root as well.
+#define TIRABEL_ALSO_RUN_UNPRIVILEGED() ::tirabel::testing::run_unprivileged_when_root(true)
