@@ -30,6 +30,7 @@
 #include "platform/platform.h"
 #include "platform/qt_platform.h"
 #include "presentation/background_music.h"
+#include "qt_bench_support.h"
 
 namespace {
 
@@ -39,43 +40,6 @@ using namespace tirabel;
 constexpr int kBatch = 20;
 constexpr int kFrameDelayMs = 30;  // the default 滚动速度
 constexpr int kWarmUpFrames = 50;
-
-class NoDialogs final : public platform::Dialogs {
-public:
-    void message(const QString&, const QString&) override {}
-    bool ok_cancel(const QString&, const QString&) override { return false; }
-    std::optional<QString> input_text(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> open_file(const QString&) override { return {}; }
-    std::optional<platform::FontChoice> choose_font(const platform::FontChoice&) override { return {}; }
-};
-
-class NoAudio final : public platform::Audio {
-public:
-    void play(platform::Sound) override {}
-    void loop_music(const QString&) override {}
-    void stop_all() override {}
-};
-
-class NoShell final : public platform::Shell {
-public:
-    void open_document(const QString&) override {}
-    void start_self() override {}
-};
-
-// One QApplication for the whole benchmark run, set up as the program sets up its own.
-void ensure_application() {
-    if (QCoreApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");  // the figure must not depend on the desktop it runs on
-    static int argc = 1;
-    static char name[] = "tirabel_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives until the process ends
-    QApplication::setApplicationName(QStringLiteral("Tirabel"));
-    app::register_font_substitutes();
-    QFont base(QStringLiteral("Noto Sans CJK SC"));
-    base.setPointSize(9);
-    QApplication::setFont(base);
-}
 
 // A photo-like 1920 x 1080 picture, so the JPEG decodes and scales like a real one.
 QByteArray background_jpeg() {
@@ -115,16 +79,16 @@ protected:
 };
 
 void BM_RollingFrame(benchmark::State& state) {
-    ensure_application();
+    bench::ensure_application();
     bench::TempDir dir;
     dir.write(store::kPoolFileName, bench::participant_lines(1000, false));
     const QByteArray jpeg = background_jpeg();
     dir.write(presentation::kBackgroundFile,
               std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
 
-    NoDialogs dialogs;
-    NoAudio audio;
-    NoShell shell;
+    bench::NoDialogs dialogs;
+    bench::NoAudio audio;
+    bench::NoShell shell;
     platform::QtClock clock;
     draw::SystemRandom random;  // the program's own source: its reseed is part of every frame
     platform::Platform platform{dialogs, audio, shell, clock, random};

@@ -51,6 +51,7 @@ class QtShell final : public Shell {
 public:
     void open_document(const QString& path) override;
     void start_self() override;
+    void end_program() override;
 };
 
 class QtClock final : public Clock {

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QProcess>
 #include <QUrl>
 
@@ -14,9 +15,15 @@ void QtShell::open_document(const QString& path) {
 }
 
 void QtShell::start_self() {
-    // A fresh copy from our own folder, which is also the run directory; no arguments.
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {},
-                            QCoreApplication::applicationDirPath());
+    // The same file, no arguments, and our current directory, where cjini.txt is looked for.
+    // startDetached returns once the new process runs: it cannot be "ready" any sooner, as it
+    // waits for the run folder that this program holds until it ends.
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QDir::currentPath());
+}
+
+void QtShell::end_program() {
+    // Leaves every running event loop, a modal dialog's or a drag's included.
+    QCoreApplication::exit(0);
 }
 
 }  // namespace tirabel::platform
