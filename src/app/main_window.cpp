@@ -10,12 +10,15 @@
 #include <QScreen>
 
 #include "app/draw_screen.h"
+#include "app/exit.h"
 #include "app/fonts.h"
+#include "app/interface_reset.h"
 #include "app/resources.h"
 #include "app/text_access.h"
 #include "app/widgets.h"
 #include "console/level_selection.h"
 #include "console/password_window.h"
+#include "console/results_window.h"
 #include "console/settings_panel.h"
 #include "presentation/effects_window.h"
 
@@ -249,9 +252,14 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Whatever runs nested (a rolling draw, a wait) must not outlive the window.
-    quitting_ = true;
-    QWidget::closeEvent(event);
+    // The window closes only when the program ends, and that only through the question (or a
+    // restart, which ends it without asking).
+    if (quitting_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    confirm_exit(*this);
 }
 
 void MainWindow::open_popup_menu(const QPoint& global_pos) {
@@ -265,8 +273,23 @@ void MainWindow::run_menu_command(MenuCommand command) {
         case MenuCommand::PrizeSettings:
             console::open_password_window(*this);
             break;
+        case MenuCommand::ViewResults:
+            console::show_results(*this);
+            break;
+        case MenuCommand::ExportResults:
+            console::export_results(*this);
+            break;
+        case MenuCommand::Minimise:
+            minimise(*this);
+            break;
         case MenuCommand::Forfeit:
             draw_cycle_->forfeit_last_winner();
+            break;
+        case MenuCommand::ResetInterface:
+            reset_interface(*this);
+            break;
+        case MenuCommand::Exit:
+            confirm_exit(*this);
             break;
         // Items whose operations are not built yet do nothing.
         default:

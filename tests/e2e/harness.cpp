@@ -176,6 +176,13 @@ void Session::start_xvfb() {
 
 void Session::stop_process(pid_t& pid, std::optional<int>* status) {
     if (pid <= 0) return;
+    if (&pid == &program_pid_ && !program_is_child_) {
+        // Not ours to reap: end it and wait until it is gone.
+        ::kill(pid, SIGKILL);
+        wait_until([&] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(3));
+        pid = -1;
+        return;
+    }
     if (status != nullptr && status->has_value()) {
         // The leader is gone already; end whatever it left in its group.
         ::kill(-pid, SIGKILL);
@@ -214,7 +221,7 @@ pid_t Session::start_program() {
         fs::copy_file(TIRABEL_BINARY, program);
         fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
     }
-    if (program_pid_ > 0 && !program_status_) other_programs_.push_back(program_pid_);
+    if (program_pid_ > 0 && !program_status_ && program_is_child_) other_programs_.push_back(program_pid_);
 
     // A desktop of its own: no settings, sound server, session bus or accessibility bus of the
     // user running the tests can reach the program.
@@ -234,8 +241,31 @@ pid_t Session::start_program() {
     program_pid_ = spawn({program.string()}, {std::move(env), run_dir_, log, log});
     ::close(log);
     program_status_.reset();
+    program_is_child_ = true;
     if (program_pid_ < 0) throw std::runtime_error("cannot start " + program.string());
     return program_pid_;
+}
+
+bool Session::follow_restarted_program(const std::string& title, std::chrono::milliseconds timeout) {
+    pid_t found = -1;
+    wait_until(
+        [&] {
+            for (const std::string& id : find_windows_by_name(title)) {
+                const std::vector<std::string> pid = lines_of(xdotool({"getwindowpid", id}, 10).output);
+                if (pid.empty()) continue;
+                const pid_t p = static_cast<pid_t>(std::atoi(pid.front().c_str()));
+                if (p > 0 && p != program_pid_) found = p;
+            }
+            return found > 0;
+        },
+        timeout);
+    if (found <= 0) return false;
+    // The old program stays tracked until it is reaped.
+    if (program_pid_ > 0 && !program_status_ && program_is_child_) other_programs_.push_back(program_pid_);
+    program_pid_ = found;
+    program_status_.reset();
+    program_is_child_ = false;
+    return true;
 }
 
 bool Session::other_program_running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
@@ -253,6 +283,11 @@ bool Session::program_running() { return !wait_for_exit(std::chrono::millisecond
 std::optional<int> Session::wait_for_exit(std::chrono::milliseconds timeout) {
     if (program_status_) return program_status_;
     if (program_pid_ <= 0) return std::nullopt;
+    if (!program_is_child_) {
+        // Its exit status goes to its own parent; that it is gone is all there is to know.
+        if (wait_until([&] { return ::kill(program_pid_, 0) != 0; }, timeout)) program_status_ = 0;
+        return program_status_;
+    }
     wait_until(
         [&] {
             int raw = 0;

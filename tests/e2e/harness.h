@@ -57,6 +57,10 @@ public:
     bool other_program_running(pid_t pid);
     // Ends a program started before the current one at once, as a crash would (SIGKILL).
     void kill_other_program(pid_t pid);
+    // After the program restarted itself: the program whose visible window is named `title`
+    // and is not the current program becomes the current one (it is not a child of this
+    // process; it is ended with the session all the same). False when none shows up in time.
+    bool follow_restarted_program(const std::string& title, std::chrono::milliseconds timeout);
 
     // Waits for a visible window of the program; returns its ids (empty on timeout).
     std::vector<std::string> wait_for_window(int timeout_s = 20);
@@ -125,6 +129,7 @@ private:
     pid_t program_pid_ = -1;
     std::optional<int> program_status_;
     std::vector<pid_t> other_programs_;  // started before the current one, not yet reaped
+    bool program_is_child_ = true;       // false for a program that restarted itself
     bool keep_files_ = false;
 };
 

@@ -1,0 +1,119 @@
+#include "console/results_window.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextOption>
+#include <QTimer>
+
+#include "app/fonts.h"
+#include "app/main_window.h"
+#include "app/text_access.h"
+#include "app/widgets.h"
+#include "draw/results_log.h"
+#include "store/file_io.h"
+
+namespace tirabel::console {
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kYellow(255, 255, 0);
+constexpr int kTitleHeight = 128;
+constexpr int kScrollIntervalMs = 500;
+
+QString results_file_text(const app::MainWindow& window) {
+    store::FileBytes file = store::read_file_bytes(window.run_directory() / draw::kResultsFileName);
+    if (file.status != store::ReadStatus::ok) return {};
+    std::string_view bytes = file.bytes;
+    return app::to_qstring(bytes.substr(0, bytes.find('\0')));  // the text ends at a zero byte
+}
+
+}  // namespace
+
+ResultsWindow::ResultsWindow(app::MainWindow& window, QSize screen)
+    : QDialog(&window, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("ResultsWindow"));
+    setModal(true);
+    setWindowTitle(QString());
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kRed);
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    // Page first, then the title across the top, then the text below it.
+    setGeometry(0, 0, screen.width(), screen.height());
+
+    title_ = new app::TransparentLabel(this);
+    title_->setObjectName(QStringLiteral("透明标签_中奖结果"));
+    title_->setGeometry(0, 5, screen.width(), kTitleHeight);
+    title_->set_text_colour(kYellow);
+    title_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    title_->setFont(app::design_font(QStringLiteral("黑体"), 53, true));
+    title_->setMouseTracking(true);
+    title_->installEventFilter(this);
+    title_->setText(app::widget_text(window.control(QStringLiteral("透明标签_主标题"))) +
+                    QStringLiteral("抽奖结果"));
+
+    // Wider than the screen by 25 pixels on each side: its borders and its scroll bar lie
+    // outside the page, and the names roll as on a plain page.
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName(QStringLiteral("编辑框1"));
+    text_->setGeometry(-25, title_->height() + 10, screen.width() + 50,
+                       screen.height() - title_->height() - 12);
+    text_->setReadOnly(true);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text_->setFont(app::design_font(QStringLiteral("宋体"), 35, false));
+    text_->setContextMenuPolicy(Qt::NoContextMenu);
+    QPalette tp = text_->palette();
+    tp.setColor(QPalette::Base, kRed);
+    tp.setColor(QPalette::Text, kYellow);
+    text_->setPalette(tp);
+    QTextOption centred = text_->document()->defaultTextOption();
+    centred.setAlignment(Qt::AlignHCenter);
+    text_->document()->setDefaultTextOption(centred);
+    text_->viewport()->installEventFilter(this);
+    text_->setPlainText(results_file_text(window));
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("时钟1"));
+    connect(timer_, &QTimer::timeout, this, &ResultsWindow::scroll_results);
+    timer_->start(kScrollIntervalMs);
+}
+
+void ResultsWindow::scroll_results() {
+    text_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
+bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        accept();
+        return true;
+    }
+    if (watched == title_ && event->type() == QEvent::MouseMove)
+        title_->setToolTip(QStringLiteral("双击本窗口任意位置关闭本页面！"));
+    return QDialog::eventFilter(watched, event);
+}
+
+void ResultsWindow::mouseDoubleClickEvent(QMouseEvent*) { accept(); }
+
+void show_results(app::MainWindow& window) {
+    QSize screen(1024, 768);
+    if (QScreen* s = window.screen()) screen = s->geometry().size();
+    ResultsWindow page(window, screen);
+    page.exec();
+}
+
+void export_results(app::MainWindow& window) {
+    std::error_code ec;
+    const std::filesystem::path file = window.run_directory() / draw::kResultsFileName;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    window.platform().shell.open_document(QString::fromStdString(file.string()));
+}
+
+}  // namespace tirabel::console

@@ -1,0 +1,43 @@
+#pragma once
+// The results page: the results file shown full screen under the main title, rolling slowly
+// upward like the credits of a film, closed by a double-click anywhere or Esc.
+#include <QDialog>
+
+class QPlainTextEdit;
+class QTimer;
+
+namespace tirabel::app {
+class MainWindow;
+class TransparentLabel;
+}  // namespace tirabel::app
+
+namespace tirabel::console {
+
+class ResultsWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the page for a screen of the given size from the results file as it is now.
+    ResultsWindow(app::MainWindow& window, QSize screen);
+
+    // One step of 时钟1: one line further down, as the scroll bar's down arrow would; at the
+    // end nothing moves any more.
+    void scroll_results();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    app::TransparentLabel* title_;
+    QPlainTextEdit* text_;
+    QTimer* timer_;
+};
+
+// 查看抽奖结果: the page, modal, over the screen that shows the main window.
+void show_results(app::MainWindow& window);
+
+// 导出抽奖结果: the results file handed to the desktop's default program; nothing happens when
+// there is no file yet.
+void export_results(app::MainWindow& window);
+
+}  // namespace tirabel::console
