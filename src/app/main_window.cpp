@@ -20,7 +20,11 @@
 #include "console/password_window.h"
 #include "console/results_window.h"
 #include "console/settings_panel.h"
+#include "presentation/background_music.h"
 #include "presentation/effects_window.h"
+#include "presentation/fonts_colours.h"
+#include "presentation/layout.h"
+#include "presentation/titles.h"
 
 namespace tirabel::app {
 namespace {
@@ -84,6 +88,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     draw_screen_ = std::make_unique<WindowDrawScreen>(*this);
     draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_,
                                                     platform_.random, results_log_);
+    presentation::install_layout_editing(*this);
     connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,
             [this] { console::select_level(*this); });
     connect(control<ImageButton>(QStringLiteral("超级按钮_开始")), &QAbstractButton::clicked, this,
@@ -269,7 +274,14 @@ void MainWindow::open_popup_menu(const QPoint& global_pos) {
 }
 
 void MainWindow::run_menu_command(MenuCommand command) {
+    using presentation::FontTarget;
     switch (command) {
+        case MenuCommand::ChangeMainTitle:
+            presentation::change_main_title(*this);
+            break;
+        case MenuCommand::ChangeSubtitle:
+            presentation::change_subtitle(*this);
+            break;
         case MenuCommand::PrizeSettings:
             console::open_password_window(*this);
             break;
@@ -278,6 +290,33 @@ void MainWindow::run_menu_command(MenuCommand command) {
             break;
         case MenuCommand::ExportResults:
             console::export_results(*this);
+            break;
+        case MenuCommand::ChangeBackground:
+            presentation::change_background(*this);
+            break;
+        case MenuCommand::RemoveBackground:
+            presentation::remove_background(*this);
+            break;
+        case MenuCommand::ChangeMusic:
+            presentation::change_music(*this);
+            break;
+        case MenuCommand::EnableMusic:
+            presentation::enable_music(*this);
+            break;
+        case MenuCommand::DisableMusic:
+            presentation::disable_music(*this);
+            break;
+        case MenuCommand::FontMainTitle:
+            presentation::choose_label_font(*this, FontTarget::main_title);
+            break;
+        case MenuCommand::FontSubtitle:
+            presentation::choose_label_font(*this, FontTarget::subtitle);
+            break;
+        case MenuCommand::FontWinners:
+            presentation::choose_label_font(*this, FontTarget::winners);
+            break;
+        case MenuCommand::FontCongratulation:
+            presentation::choose_label_font(*this, FontTarget::congratulation);
             break;
         case MenuCommand::Minimise:
             minimise(*this);
@@ -290,9 +329,6 @@ void MainWindow::run_menu_command(MenuCommand command) {
             break;
         case MenuCommand::Exit:
             confirm_exit(*this);
-            break;
-        // Items whose operations are not built yet do nothing.
-        default:
             break;
     }
 }

@@ -82,6 +82,10 @@ public:
     draw::DrawCycle& draw_cycle() { return *draw_cycle_; }
     draw::ResultsLog& results_log() { return results_log_; }
 
+    // The font dialog's own choice (通用对话框_字体设置): what it opens on, the last one
+    // confirmed in this run, shared by the four font items.
+    platform::FontChoice& font_dialog_choice() { return font_dialog_choice_; }
+
     // Set once the program is ending: loops and waits running nested return at once.
     bool quitting() const { return quitting_; }
     void set_quitting() { quitting_ = true; }
@@ -110,6 +114,8 @@ private:
     std::unique_ptr<console::SettingsPanel> settings_panel_;
     QPointer<presentation::EffectsWindow> effects_;
     bool quitting_ = false;
+    platform::FontChoice font_dialog_choice_{
+        QStringLiteral("宋体"), 36, false, false, false, false, 0xffffffff};
     QMenu* menu_ = nullptr;
     // Design name -> control, filled once the controls exist: the draw reads fields by name
     // for every winner, and a tree search each time would dominate a large batch.

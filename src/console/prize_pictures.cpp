@@ -25,14 +25,8 @@ void load_prize_picture(app::MainWindow& window, int level) {
 void choose_prize_picture(app::MainWindow& window, int level) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
     if (!chosen) return;
-    std::error_code ec;
-    const fs::path source = chosen->toStdString();
-    const fs::path target = prize_picture_path(window, level);
-    if (fs::equivalent(source, target, ec)) return;
-    // Copied through a temporary file so a failed copy never leaves half a picture.
-    const auto bytes = store::read_file_bytes(source);
-    if (bytes.status == store::ReadStatus::ok && fs::is_directory(target.parent_path(), ec))
-        store::write_file_atomically(target, bytes.bytes);
+    // A failed copy never leaves half a picture, and a picture chosen onto itself stays whole.
+    store::copy_file_atomically(chosen->toStdString(), prize_picture_path(window, level));
 }
 
 void clear_prize_picture(app::MainWindow& window, int level) {

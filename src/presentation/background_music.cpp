@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <filesystem>
+#include <system_error>
 
 #include "app/main_window.h"
 #include "store/file_io.h"
@@ -26,6 +28,38 @@ void set_music_marks(app::MainWindow& window, bool on) {
 }
 
 bool music_enabled(const app::MainWindow& window) { return menu_item(window, "启用背景音乐")->isChecked(); }
+
+void change_background(app::MainWindow& window) {
+    const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
+    if (!chosen) return;
+    store::copy_file_atomically(chosen->toStdString(), window.run_directory() / kBackgroundFile);
+    restore_background(window);
+}
+
+void remove_background(app::MainWindow& window) {
+    std::error_code ec;
+    std::filesystem::remove(window.run_directory() / kBackgroundFile, ec);
+    restore_background(window);
+}
+
+void change_music(app::MainWindow& window) {
+    const std::filesystem::path file = window.run_directory() / kMusicFile;
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const auto chosen = window.platform().dialogs.open_file(QStringLiteral("音乐文件(*.mp3)|*.mp3"));
+    if (!chosen) return;
+    store::copy_file_atomically(chosen->toStdString(), file);
+}
+
+void enable_music(app::MainWindow& window) {
+    set_music_marks(window, true);
+    window.config().write("zbt", "背景音乐", store::ConfigFile::flag_text(true));
+}
+
+void disable_music(app::MainWindow& window) {
+    set_music_marks(window, false);
+    window.config().write("zbt", "背景音乐", store::ConfigFile::flag_text(false));
+}
 
 void restore_music_choice(app::MainWindow& window) {
     set_music_marks(window, window.config().read_flag("zbt", "背景音乐"));

@@ -33,7 +33,51 @@ app::TransparentLabel* label(app::MainWindow& window, const char* name) {
     return window.control<app::TransparentLabel>(QString::fromUtf8(name));
 }
 
+void set_height(QWidget* w, std::int64_t height) {
+    w->resize(w->width(), static_cast<int>(std::clamp<std::int64_t>(height, 0, QWIDGETSIZE_MAX)));
+}
+
 }  // namespace
+
+void choose_label_font(app::MainWindow& window, FontTarget target) {
+    const FontKeys& t = kTargets[static_cast<int>(target)];
+    app::TransparentLabel* l = label(window, t.label);
+    platform::FontChoice& choice = window.font_dialog_choice();
+    if (const auto chosen = window.platform().dialogs.choose_font(choice)) {
+        choice = *chosen;
+        QFont f(choice.face);
+        f.setPointSize(std::clamp(choice.point_size, 1, kMaxPoints));
+        f.setBold(choice.bold);
+        f.setItalic(choice.italic);
+        f.setUnderline(choice.underline);
+        f.setStrikeOut(choice.strikeout);
+        l->setFont(f);
+        l->set_text_colour(QColor::fromRgb(choice.colour));
+    }
+
+    // Stored also when the dialog was cancelled: from now on the next start restores this label.
+    const int points = app::font_points(l->font());
+    store::ConfigFile& config = window.config();
+    config.write("yanse", t.face, app::to_gbk(l->font().family()));
+    config.write("yanse", t.size, std::to_string(points));
+    config.write("yanse", t.colour, std::to_string(number_from_colour(l->text_colour())));
+
+    switch (target) {
+        case FontTarget::main_title:
+            set_height(l, text::floor_to_int(points * 1.8));
+            break;
+        case FontTarget::subtitle:
+            set_height(l, text::floor_to_int(points * 1.8));
+            copy_subtitle_colour(window);
+            break;
+        case FontTarget::winners:
+            // One line per place of the batch most recently begun (none before the first draw).
+            set_height(l, std::int64_t{text::floor_to_int(points * 2.0)} * window.draw_state().batch_size);
+            break;
+        case FontTarget::congratulation:
+            break;  // its height stays
+    }
+}
 
 QColor colour_from_number(std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);

@@ -13,6 +13,14 @@ namespace tirabel::presentation {
 QColor colour_from_number(std::int32_t value);
 std::int32_t number_from_colour(const QColor& colour);
 
+// The four show texts whose font and colour the operator chooses (字体颜色设置).
+enum class FontTarget { main_title, subtitle, winners, congratulation };
+
+// One item of 字体颜色设置: the window's font dialog, opened on the choice last confirmed in
+// this run; a confirmed choice goes onto the label. Confirmed or not, the label's face, size
+// and colour are stored and its height is fitted to its size.
+void choose_label_font(app::MainWindow& window, FontTarget target);
+
 void restore_fonts(app::MainWindow& window);
 void fit_title_heights(app::MainWindow& window);
 // 透明标签_抽取进度 and 透明标签_奖项等级 take the subtitle's text colour.

@@ -1,7 +1,12 @@
 #include "presentation/layout.h"
 
+#include <QComboBox>
+#include <QMouseEvent>
 #include <QWidget>
+#include <string>
+#include <vector>
 
+#include "app/interactive_move.h"
 #include "app/main_window.h"
 #include "presentation/titles.h"
 #include "text/number.h"
@@ -100,6 +105,159 @@ void restore_positions(app::MainWindow& window, QSize screen) {
     }
     QWidget* selector = w(window, "组合框1");
     if (selector->y() > H - 5) set_top(selector, w(window, "透明标签_奖项等级")->y());
+}
+
+namespace {
+
+enum class FollowUp { none, prize_name, button_group };
+
+struct DragRow {
+    const char* pressed;
+    std::vector<const char*> moves;  // each move awaited in turn
+    FollowUp follow_up;
+    std::vector<const char*> keys;  // left, top of each control stored, in this order
+    std::vector<const char*> stored;
+    std::vector<const char*> raises;  // the last one ends on top
+};
+
+const std::vector<DragRow>& drag_table() {
+    static const std::vector<const char*> group_controls = {"超级按钮_开始", "超级按钮_停止",
+                                                            "透明标签_按钮移动"};
+    static const std::vector<const char*> group_keys = {"超级按钮_开始左边",     "超级按钮_开始顶边",
+                                                        "超级按钮_停止左边",     "超级按钮_停止顶边",
+                                                        "透明标签_按钮移动左边", "透明标签_按钮移动顶边"};
+    static const std::vector<DragRow> rows = {
+        {"透明标签_主标题",
+         {"透明标签_主标题"},
+         FollowUp::none,
+         {"标签1左边", "标签1顶边"},
+         {"透明标签_主标题"},
+         {"分组框1"}},
+        {"透明标签_副标题",
+         {"透明标签_副标题"},
+         FollowUp::none,
+         {"标签2左边", "标签2顶边"},
+         {"透明标签_副标题"},
+         {"分组框1"}},
+        {"透明标签_中奖人",
+         {"透明标签_中奖人"},
+         FollowUp::none,
+         {"标签_中奖人左边", "标签_中奖人顶边"},
+         {"透明标签_中奖人"},
+         {"分组框1", "组合框1", "超级按钮_开始", "超级按钮_停止"}},
+        {"透明标签_恭喜",
+         {"透明标签_恭喜"},
+         FollowUp::none,
+         {"透明标签_恭喜左边", "透明标签_恭喜顶边"},
+         {"透明标签_恭喜"},
+         {"分组框1", "组合框1"}},
+        {"组合框1", {"组合框1"}, FollowUp::none, {"组合框1左边", "组合框1顶边"}, {"组合框1"}, {}},
+        {"透明标签_奖项等级",
+         {"透明标签_奖项等级"},
+         FollowUp::none,
+         {"透明标签_奖项等级左边", "透明标签_奖项等级顶边"},
+         {"透明标签_奖项等级"},
+         {}},
+        {"透明标签_抽取进度",
+         {"透明标签_抽取进度"},
+         FollowUp::none,
+         {"透明标签_抽取进度左边", "透明标签_抽取进度顶边"},
+         {"透明标签_抽取进度"},
+         {}},
+        {"图片框_奖品",
+         {"图片框_奖品"},
+         FollowUp::prize_name,
+         {"图片框_奖品左边", "图片框_奖品顶边"},
+         {"图片框_奖品"},
+         {}},
+        {"透明标签_按钮移动", {"超级按钮_开始"}, FollowUp::button_group, group_keys, group_controls, {}},
+        // Only with Ctrl held: a plain press starts the draw.
+        {"超级按钮_开始",
+         {"超级按钮_开始", "超级按钮_停止", "超级按钮_开始"},
+         FollowUp::button_group,
+         group_keys,
+         group_controls,
+         {}},
+    };
+    return rows;
+}
+
+const DragRow* row_of(const QWidget* pressed) {
+    for (const DragRow& row : drag_table())
+        if (pressed->objectName() == QString::fromUtf8(row.pressed)) return &row;
+    return nullptr;
+}
+
+// Raising a control nested in the settings panel (分组框1) brings the panel forward with it:
+// that is what puts it in front of a label dragged beneath it.
+void raise_in_window(app::MainWindow& window, QWidget* c) {
+    for (; c && c != &window; c = c->parentWidget()) c->raise();
+}
+
+// The left presses on the show elements, before the elements themselves see them.
+class LayoutEditor final : public QObject {
+public:
+    explicit LayoutEditor(app::MainWindow& window) : QObject(&window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        auto* press = static_cast<QMouseEvent*>(event);
+        auto* pressed = qobject_cast<QWidget*>(watched);
+        if (press->button() != Qt::LeftButton || !pressed) return false;
+        if (pressed->objectName() == QStringLiteral("超级按钮_开始") &&
+            (press->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) !=
+                Qt::ControlModifier)
+            return false;
+        const QPoint before = pressed->pos();
+        drag_to_move(window_, pressed, press->globalPosition().toPoint());
+        // A click on the selector that did not move it is still a click on the selector.
+        if (auto* selector = qobject_cast<QComboBox*>(pressed); selector && selector->pos() == before)
+            selector->showPopup();
+        return true;
+    }
+
+private:
+    app::MainWindow& window_;
+};
+
+}  // namespace
+
+void install_layout_editing(app::MainWindow& window) {
+    auto* editor = new LayoutEditor(window);
+    for (const DragRow& row : drag_table()) w(window, row.pressed)->installEventFilter(editor);
+}
+
+void drag_to_move(app::MainWindow& window, QWidget* pressed, QPoint press_global) {
+    const DragRow* row = row_of(pressed);
+    if (!row) return;
+    for (const char* name : row->moves) {
+        app::interactive_move(w(window, name), press_global);
+        if (window.quitting()) return;  // the program ended during the drag
+    }
+
+    switch (row->follow_up) {
+        case FollowUp::none:
+            break;
+        case FollowUp::prize_name: {
+            QWidget* picture = w(window, "图片框_奖品");
+            QWidget* name = w(window, "透明标签_奖品名称");
+            set_top(name, picture->y() - name->height());
+            set_left(name, picture->x());
+            break;
+        }
+        case FollowUp::button_group:
+            align_button_group(window);
+            break;
+    }
+
+    store::ConfigFile& config = window.config();
+    for (std::size_t i = 0; i < row->stored.size(); ++i) {
+        const QWidget* c = w(window, row->stored[i]);
+        config.write("zweizhi", row->keys[2 * i], std::to_string(c->x()));
+        config.write("zweizhi", row->keys[2 * i + 1], std::to_string(c->y()));
+    }
+    for (const char* name : row->raises) raise_in_window(window, w(window, name));
 }
 
 }  // namespace tirabel::presentation

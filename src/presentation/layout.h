@@ -1,6 +1,9 @@
 #pragma once
 // Screen-relative placement of the show elements and their stored positions.
+#include <QPoint>
 #include <QSize>
+
+class QWidget;
 
 namespace tirabel::app {
 class MainWindow;
@@ -17,5 +20,16 @@ void place_presentation_controls(app::MainWindow& window, QSize screen);
 
 // Moves elements to the positions stored in section zweizhi.
 void restore_positions(app::MainWindow& window, QSize screen);
+
+// Lets the operator drag the show elements with the left button: a press on a title, the
+// names, the congratulation line, the level selector, its caption, the progress line, the prize
+// picture or the button handle, or a Ctrl-press on Start, moves the element (the handle and
+// Start move the button group) until the release; its place is then stored and the elements
+// that belong in front are raised. A plain press on Start still starts the draw, and a click
+// on the selector that does not move it still opens its list.
+void install_layout_editing(app::MainWindow& window);
+
+// One drag: `pressed` is the control the left button went down on, at `press_global`.
+void drag_to_move(app::MainWindow& window, QWidget* pressed, QPoint press_global);
 
 }  // namespace tirabel::presentation

@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "app/main_window.h"
 #include "app/text_access.h"
+#include "store/file_io.h"
 #include "text/codec.h"
 
 namespace tirabel::presentation {
@@ -31,6 +35,45 @@ void apply_title_override(app::MainWindow& window) {
     file.close();
     app::set_widget_text(title, QStringLiteral("请在这里写入公司名称"));
     window.platform().dialogs.message(QStringLiteral("请写入公司名称"));
+}
+
+namespace {
+
+// The stored title as the input box shows it, or nothing when the operator cancels.
+std::optional<std::string> ask_title(app::MainWindow& window, const char* key, const QString& prompt) {
+    const std::string stored = window.config().read("zbt", key, text::gbk(kDefaultTitle));
+    const auto entered = window.platform().dialogs.input_text(prompt, prompt, app::to_qstring(stored));
+    if (!entered) return std::nullopt;
+    return app::to_gbk(*entered);
+}
+
+}  // namespace
+
+void change_main_title(app::MainWindow& window) {
+    const auto entered = ask_title(window, "zbt", QStringLiteral("请输入主标题"));
+    if (!entered) return;
+    // The hidden box 编辑框1 holds the new title; every later write takes it from there.
+    QWidget* holder = window.control(QStringLiteral("编辑框1"));
+    app::set_text_bytes(holder, *entered);
+    const std::string title = app::text_bytes(holder);
+    window.config().write("zbt", "zbt", title);
+    window.config().mark_hidden();
+    // cjini.txt is rewritten only when it is there, and then it holds exactly the new title.
+    // It goes through a temporary file like every file written whole, so a crash never
+    // leaves it half written.
+    const std::filesystem::path override_file = kTitleOverrideFile;  // in the current directory
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(override_file, ec))
+        store::write_file_atomically(override_file, title);
+    app::set_text_bytes(window.control(QStringLiteral("透明标签_主标题")), title);
+}
+
+void change_subtitle(app::MainWindow& window) {
+    const auto entered = ask_title(window, "fbt", QStringLiteral("请输入副标题"));
+    if (!entered) return;
+    app::set_text_bytes(window.control(QStringLiteral("透明标签_副标题")), *entered);
+    window.config().write("zbt", "fbt", *entered);
+    window.config().mark_hidden();
 }
 
 }  // namespace tirabel::presentation

@@ -114,4 +114,13 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
     return ok;
 }
 
+bool copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::error_code ec;
+    // Reading the file and then replacing it would be harmless, but a name given twice can
+    // also be a link to the target: the same file is never copied onto itself.
+    if (std::filesystem::equivalent(source, target, ec)) return true;
+    const FileBytes bytes = read_file_bytes(source);
+    return bytes.status == ReadStatus::ok && write_file_atomically(target, bytes.bytes);
+}
+
 }  // namespace tirabel::store

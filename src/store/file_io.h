@@ -22,4 +22,9 @@ FileBytes read_file_bytes(const std::filesystem::path& path);
 // bits are kept. Returns false (and leaves no temporary file behind) when anything fails.
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Copies the regular file `source` onto `target` through write_file_atomically, so a copy that
+// fails half way leaves the earlier target whole. A source that is the target itself is left
+// as it is (true). False when the source cannot be read or the target cannot be written.
+bool copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
 }  // namespace tirabel::store

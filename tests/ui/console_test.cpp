@@ -12,20 +12,11 @@
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
 #include "store/text_scrambler.h"
+#include "support/test_pictures.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {
 namespace {
-
-QByteArray jpeg_bytes(QColor colour = Qt::blue) {
-    QImage img(10, 6, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPG");
-    return bytes;
-}
 
 class ConsoleTest : public WindowFixture {
 protected:

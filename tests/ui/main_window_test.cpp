@@ -179,14 +179,5 @@ TEST_F(MainWindowTest, RightPressOpensTheMenuOnlyOnTheShowElements) {
     }
 }
 
-TEST_F(MainWindowTest, ItemsOfLaterFeaturesDoNothing) {
-    make_window();
-    for (auto command :
-         {app::MenuCommand::ChangeMainTitle, app::MenuCommand::ChangeSubtitle,
-          app::MenuCommand::ChangeBackground, app::MenuCommand::ChangeMusic, app::MenuCommand::FontMainTitle})
-        window->run_menu_command(command);
-    EXPECT_TRUE(tp.dialogs.calls().empty());
-}
-
 }  // namespace
 }  // namespace tirabel::testing

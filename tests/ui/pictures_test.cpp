@@ -3,21 +3,13 @@
 #include <QImage>
 
 #include "app/widgets.h"
+#include "support/test_pictures.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {
 namespace {
 
-QByteArray jpeg(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPG");
-    return bytes;
-}
+QByteArray jpeg(int w, int h) { return jpeg_bytes(QSize(w, h)); }
 
 // A small JPEG whose frame header claims another size.
 QByteArray jpeg_claiming(int w, int h) {
