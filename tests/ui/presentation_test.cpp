@@ -253,10 +253,13 @@ TEST_F(PresentationTest, BackgroundChangeRemovalAndBadFiles) {
             tp.dialogs.answer_open_file(s.chosen ? std::optional<QString>(dir.qfile(*s.chosen))
                                                  : std::nullopt);
         window->run_menu_command(s.item);
-        if (s.item == app::MenuCommand::ChangeBackground)
+        if (s.item == app::MenuCommand::ChangeBackground) {
             EXPECT_EQ(tp.dialogs.texts(Kind::OpenFile), QStringList{QStringLiteral("图形文件(*.jpg)|*.jpg")});
+        }
         EXPECT_EQ(dir.exists("底图.jpg"), s.file_after.has_value());
-        if (s.file_after) EXPECT_EQ(dir.read("底图.jpg"), *s.file_after);
+        if (s.file_after) {
+            EXPECT_EQ(dir.read("底图.jpg"), *s.file_after);
+        }
         EXPECT_EQ(window->has_background(), s.shown);
     }
 }
