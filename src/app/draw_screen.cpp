@@ -15,6 +15,7 @@
 #include "app/widgets.h"
 #include "presentation/background_music.h"
 #include "presentation/fonts_colours.h"
+#include "presentation/layout.h"
 
 namespace tirabel::app {
 namespace {
@@ -95,10 +96,7 @@ void WindowDrawScreen::show_start_button() {
 
 void WindowDrawScreen::focus_start_button() { window_.control(QStringLiteral("超级按钮_开始"))->setFocus(); }
 
-void WindowDrawScreen::raise_selector_and_buttons() {
-    for (const char* name : {"组合框1", "超级按钮_开始", "超级按钮_停止"})
-        window_.control(QString::fromUtf8(name))->raise();
-}
+void WindowDrawScreen::raise_selector_and_buttons() { presentation::raise_selector_and_buttons(window_); }
 
 void WindowDrawScreen::mark_config_hidden() { window_.config().mark_hidden(); }
 

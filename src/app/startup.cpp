@@ -157,6 +157,8 @@ bool run_startup(MainWindow& window, QSize screen) {
     presentation::place_presentation_controls(window, screen);
     presentation::restore_positions(window, screen);
     presentation::fit_title_heights(window);
+    // Stored places may put a label over the buttons; the buttons stay clickable.
+    presentation::raise_selector_and_buttons(window);
 
     window.show();
     window.control(QStringLiteral("超级按钮_开始"))->setFocus();

@@ -170,14 +170,21 @@ const std::vector<DragRow>& drag_table() {
          {"图片框_奖品左边", "图片框_奖品顶边"},
          {"图片框_奖品"},
          {}},
-        {"透明标签_按钮移动", {"超级按钮_开始"}, FollowUp::button_group, group_keys, group_controls, {}},
+        // The group is raised after its move, so a drop onto the names line does not bury the
+        // buttons beneath it (the draw raises them after each draw for the same reason).
+        {"透明标签_按钮移动",
+         {"超级按钮_开始"},
+         FollowUp::button_group,
+         group_keys,
+         group_controls,
+         group_controls},
         // Only with Ctrl held: a plain press starts the draw.
         {"超级按钮_开始",
          {"超级按钮_开始", "超级按钮_停止", "超级按钮_开始"},
          FollowUp::button_group,
          group_keys,
          group_controls,
-         {}},
+         group_controls},
     };
     return rows;
 }
@@ -222,6 +229,11 @@ private:
 };
 
 }  // namespace
+
+void raise_selector_and_buttons(app::MainWindow& window) {
+    for (const char* name : {"组合框1", "超级按钮_开始", "超级按钮_停止", "透明标签_按钮移动"})
+        w(window, name)->raise();
+}
 
 void install_layout_editing(app::MainWindow& window) {
     auto* editor = new LayoutEditor(window);

@@ -21,6 +21,10 @@ void place_presentation_controls(app::MainWindow& window, QSize screen);
 // Moves elements to the positions stored in section zweizhi.
 void restore_positions(app::MainWindow& window, QSize screen);
 
+// Puts the level selector and the button group on top of everything else, so no label placed
+// over them can take their clicks.
+void raise_selector_and_buttons(app::MainWindow& window);
+
 // Lets the operator drag the show elements with the left button: a press on a title, the
 // names, the congratulation line, the level selector, its caption, the progress line, the prize
 // picture or the button handle, or a Ctrl-press on Start, moves the element (the handle and

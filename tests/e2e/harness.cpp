@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -413,6 +414,21 @@ bool Session::save_screenshot(const fs::path& file) {
     fs::remove(file, ec);
     run({"import", "-display", display_, "-window", "root", file.string()}, 20);
     return fs::exists(file, ec);
+}
+
+std::optional<WindowGeometry> Session::colour_box(const fs::path& png, const WindowGeometry& region,
+                                                  const std::string& colour) {
+    const std::string crop = std::to_string(region.width) + "x" + std::to_string(region.height) + "+" +
+                             std::to_string(region.x) + "+" + std::to_string(region.y);
+    // Everything else turns black, and trimming the black border leaves the box.
+    const CommandResult r = run({"convert", png.string(), "-crop", crop, "+repage", "-fill", "black",
+                                 "+opaque", colour, "-trim", "-format", "%X %Y %w %h", "info:"},
+                                20);
+    int x = -1, y = -1, w = 0, h = 0;
+    if (r.exit_code != 0 || std::sscanf(r.output.c_str(), "%d %d %d %d", &x, &y, &w, &h) != 4 || x < 0 ||
+        y < 0)
+        return std::nullopt;
+    return WindowGeometry{region.x + x, region.y + y, w, h};
 }
 
 std::string Session::program_log() const {

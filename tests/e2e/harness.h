@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,12 @@ struct WindowGeometry {
     int y = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const WindowGeometry&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const WindowGeometry& g) {
+    return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
 
 class Session {
 public:
@@ -99,6 +105,12 @@ public:
     // A program ended by a signal reports 128 + signal number.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
     bool program_running();
+
+    // The smallest rectangle around the pixels of exactly `colour` (an ImageMagick colour such
+    // as "rgb(255,255,255)") inside `region` of a PNG file, in screen coordinates; nullopt when
+    // there are none.
+    std::optional<WindowGeometry> colour_box(const std::filesystem::path& png, const WindowGeometry& region,
+                                             const std::string& colour);
 
     // Saves a screenshot of the whole screen; returns its path (empty when it failed).
     std::filesystem::path screenshot(const std::string& label);

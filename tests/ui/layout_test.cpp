@@ -147,7 +147,7 @@ TEST_F(LayoutTest, DragDuringARollingDrawPausesItUntilTheRelease) {
 
 TEST_F(LayoutTest, DraggedPlacesComeBackAtTheNextStartEvenFarOffScreen) {
     drag(w("透明标签_主标题"), QPoint(-3000, 2000));
-    drag(w("透明标签_按钮移动"), QPoint(100, 300));
+    drag(w("透明标签_按钮移动"), QPoint(100, 170));
     const QPoint title = w("透明标签_主标题")->pos();
     const QPoint start_button = w("超级按钮_开始")->pos();
     const QPoint handle = w("透明标签_按钮移动")->pos();
@@ -155,6 +155,10 @@ TEST_F(LayoutTest, DraggedPlacesComeBackAtTheNextStartEvenFarOffScreen) {
     EXPECT_EQ(w("透明标签_主标题")->pos(), title);
     EXPECT_EQ(w("超级按钮_开始")->pos(), start_button);
     EXPECT_EQ(w("透明标签_按钮移动")->pos(), handle);
+    // Dropped onto the names line, the buttons still take the clicks there.
+    ASSERT_TRUE(w("超级按钮_开始")->geometry().intersects(w("透明标签_中奖人")->geometry()));
+    EXPECT_TRUE(above("超级按钮_开始", "透明标签_中奖人"));
+    EXPECT_TRUE(above("透明标签_按钮移动", "透明标签_中奖人"));
 }
 
 }  // namespace
