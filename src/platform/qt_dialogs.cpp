@@ -10,9 +10,12 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
@@ -40,6 +43,26 @@ protected:
     void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
     void done(int) override {}
 };
+
+// The show texts are Chinese: the faces that can draw them head the family list, each part in
+// the dialog's own order. The list is the dialog's first list view (then styles, then sizes);
+// the entry shown stays selected.
+void put_chinese_families_first(QFontDialog& picker) {
+    for (QListView* view : picker.findChildren<QListView*>()) {
+        auto* model = qobject_cast<QStringListModel*>(view->model());
+        if (!model) continue;
+        QStringList families = model->stringList();
+        if (families.isEmpty() || !QFontDatabase::hasFamily(families.front())) continue;
+        const QString current = view->currentIndex().data().toString();
+        std::stable_partition(families.begin(), families.end(), [](const QString& family) {
+            return QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
+        });
+        model->setStringList(families);
+        const qsizetype row = families.indexOf(current);
+        if (row >= 0) view->setCurrentIndex(model->index(static_cast<int>(row)));
+        return;
+    }
+}
 
 QFont to_qfont(const FontChoice& choice) {
     QFont font(choice.face);
@@ -142,6 +165,7 @@ std::optional<FontChoice> QtDialogs::choose_font(const FontChoice& initial) {
         initial_font.setStyleName(style);
         picker->setCurrentFont(initial_font);
     }
+    put_chinese_families_first(*picker);
     // Whatever the operator leaves alone comes back as it went in: the stored face name, and
     // bold and italic even where the family has no such style and they are only drawn so.
     const QString shown_style = picker->currentFont().styleName();

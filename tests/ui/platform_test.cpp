@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -293,6 +294,30 @@ TEST_F(FontDialog, ConfirmingUntouchedGivesBackTheInitialChoice) {
             EXPECT_EQ(shown.italic(), c.initial.italic) << shown.styleName().toStdString();
         }
     }
+}
+
+TEST_F(FontDialog, ChineseFamiliesHeadTheListAndTheShownOneStaysSelected) {
+    if (!dejavu_installed()) GTEST_SKIP() << "needs fonts-dejavu-core";
+    QStringList families;
+    QString selected;
+    when_modal([&](QWidget* modal) {
+        ASSERT_NE(picker(modal), nullptr);
+        auto* list = picker(modal)->findChildren<QListView*>().value(0);
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            families << list->model()->index(row, 0).data().toString();
+        selected = list->currentIndex().data().toString();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    dialogs_.choose_font(plain_12pt(QStringLiteral("DejaVu Serif")));
+    auto chinese = [](const QString& f) {
+        return QFontDatabase::writingSystems(f).contains(QFontDatabase::SimplifiedChinese);
+    };
+    const auto first_other = std::find_if_not(families.begin(), families.end(), chinese);
+    ASSERT_NE(first_other, families.begin()) << "no Chinese family first: " << families.join(", ").toStdString();
+    EXPECT_TRUE(std::none_of(first_other, families.end(), chinese)) << families.join(", ").toStdString();
+    EXPECT_TRUE(families.contains(QStringLiteral("DejaVu Serif")));
+    EXPECT_EQ(selected, QStringLiteral("DejaVu Serif"));
 }
 
 TEST_F(FontDialog, ReturnsFaceSizeEffectsAndColourChosen) {
