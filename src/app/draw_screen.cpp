@@ -102,7 +102,7 @@ void WindowDrawScreen::mark_config_hidden() { window_.config().mark_hidden(); }
 
 void WindowDrawScreen::set_congratulation_width_to_screen() {
     int width = window_.width();
-    if (auto* screen = QGuiApplication::primaryScreen()) width = screen->geometry().width();
+    if (auto* screen = window_.screen()) width = screen->geometry().width();
     QWidget* label = window_.control(QStringLiteral("透明标签_恭喜"));
     label->resize(width, label->height());
 }

@@ -211,7 +211,7 @@ bool MainWindow::celebration_open() const { return !effects_.isNull(); }
 void MainWindow::set_background_bytes(const QByteArray& bytes) {
     // Decode no larger than the screen: the picture is stretched over the window anyway.
     QSize limit(4096, 4096);
-    if (auto* screen = QGuiApplication::primaryScreen()) limit = screen->size().expandedTo(QSize(1024, 768));
+    if (auto* screen = this->screen()) limit = screen->size().expandedTo(QSize(1024, 768));
     background_ = decode_picture(bytes, limit);
     background_scaled_ = QPixmap();
     update();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
@@ -45,16 +46,20 @@ void load_pool_file(MainWindow& window) {
 }
 
 bool run_startup(MainWindow& window) {
-    QSize screen(1024, 768);
-    if (auto* s = QGuiApplication::primaryScreen()) screen = s->geometry().size();
-    if (!run_startup(window, screen)) return false;
+    // The show goes on the screen that holds the mouse pointer: with a projector beside the
+    // laptop, the operator puts the pointer there before starting the program.
+    QScreen* s = QGuiApplication::screenAt(QCursor::pos());
+    if (!s) s = QGuiApplication::primaryScreen();
+    const QRect screen = s ? s->geometry() : QRect(0, 0, 1024, 768);
+    if (s) window.setScreen(s);
+    if (!run_startup(window, screen.size(), screen.topLeft())) return false;
     // Ask the desktop for full screen as well, so panels and docks of a desktop session do
     // not stay in front of the show.
     window.setWindowState(window.windowState() | Qt::WindowFullScreen);
     return true;
 }
 
-bool run_startup(MainWindow& window, QSize screen) {
+bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     store::ConfigFile& config = window.config();
     platform::Platform& platform = window.platform();
 
@@ -155,6 +160,7 @@ bool run_startup(MainWindow& window, QSize screen) {
 
     // 19-21. Layout for this screen, stored positions, title heights.
     presentation::place_presentation_controls(window, screen);
+    window.move(origin);  // the layout is the screen's own; the window goes onto that screen
     presentation::restore_positions(window, screen);
     presentation::fit_title_heights(window);
     // Stored places may put a label over the buttons; the buttons stay clickable.

@@ -104,7 +104,9 @@ int open_log(const fs::path& path) {
 
 void Session::sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-Session::Session() {
+Session::Session() : Session(kScreenWidth, kScreenHeight) {}
+
+Session::Session(int screen_width, int screen_height) {
     std::string pattern = (fs::temp_directory_path() / "tirabel-e2e-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     temp_root_ = pattern;
@@ -119,7 +121,7 @@ Session::Session() {
     // outlive the session.
     std::ofstream(home_dir_ / ".config" / "pulse" / "client.conf") << "autospawn = no\n";
     try {
-        start_xvfb();
+        start_xvfb(screen_width, screen_height);
     } catch (...) {
         std::error_code ec;
         fs::remove_all(temp_root_, ec);
@@ -137,8 +139,8 @@ Session::~Session() {
     }
 }
 
-void Session::start_xvfb() {
-    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+void Session::start_xvfb(int width, int height) {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     for (int n = kFirstDisplay; n < kFirstDisplay + kDisplayCount; ++n) {
         const std::string number = std::to_string(n);
         const fs::path socket = "/tmp/.X11-unix/X" + number;
@@ -330,6 +332,15 @@ CommandResult Session::run(const std::vector<std::string>& argv, int timeout_s) 
         result.exit_code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
     return result;
+}
+
+bool Session::add_monitor(const std::string& name, const WindowGeometry& area) {
+    // Physical size in millimetres at 96 dots per inch; xrandr wants one.
+    const auto mm = [](int pixels) { return std::to_string(pixels * 254 / 960); };
+    const std::string geometry = std::to_string(area.width) + "/" + mm(area.width) + "x" +
+                                 std::to_string(area.height) + "/" + mm(area.height) + "+" +
+                                 std::to_string(area.x) + "+" + std::to_string(area.y);
+    return run({"xrandr", "--display", display_, "--setmonitor", name, geometry, "none"}, 10).exit_code == 0;
 }
 
 CommandResult Session::xdotool(const std::vector<std::string>& args, int timeout_s) {

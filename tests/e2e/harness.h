@@ -39,9 +39,11 @@ public:
     static constexpr int kScreenWidth = 1024;
     static constexpr int kScreenHeight = 768;
 
-    // Starts Xvfb on the first free display from :90 upward and creates the temporary folders.
+    // Starts Xvfb on the first free display from :90 upward, with one screen of the given size
+    // (kScreenWidth x kScreenHeight when none is given), and creates the temporary folders.
     // Throws std::runtime_error when no display can be started.
     Session();
+    Session(int screen_width, int screen_height);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -76,6 +78,10 @@ public:
     // --sync when timeout_s > 0.
     std::vector<std::string> find_windows_by_name(const std::string& name, int timeout_s = 0);
     std::optional<WindowGeometry> window_geometry(const std::string& window_id);
+
+    // Splits the screen into monitors as a desktop with two displays has them (RandR monitors);
+    // programs then see one screen per monitor. True when xrandr took it.
+    bool add_monitor(const std::string& name, const WindowGeometry& area);
 
     // Runs `xdotool args...` against this display, bounded by `timeout_s`.
     CommandResult xdotool(const std::vector<std::string>& args, int timeout_s = 20);
@@ -129,7 +135,7 @@ public:
 
 private:
     CommandResult run(const std::vector<std::string>& argv, int timeout_s);
-    void start_xvfb();
+    void start_xvfb(int width, int height);
     void stop_process(pid_t& pid, std::optional<int>* status = nullptr);
 
     std::filesystem::path temp_root_;

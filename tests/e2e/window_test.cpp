@@ -118,6 +118,40 @@ TEST_F(WindowTest, MissingParticipantListShowsMessageAndEnds) {
     EXPECT_LT(*status, 128) << "the program was ended by a signal";
 }
 
+// A laptop with a projector beside it: the show goes on the screen the pointer is on.
+TEST(ProjectorTest, WindowCoversTheScreenThatHoldsThePointer) {
+    const struct {
+        const char* what;
+        int pointer_x;
+        WindowGeometry expected;
+    } cases[] = {
+        {"second screen", 1500, {1024, 0, 1280, 800}},
+        {"first screen", 300, {0, 0, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session(1024 + 1280, 800);
+        ASSERT_TRUE(session.add_monitor("laptop", {0, 0, 1024, 768}));
+        ASSERT_TRUE(session.add_monitor("projector", {1024, 0, 1280, 800}));
+        session.write_file(kPoolFileName, text::from_utf8("A0001 张伟\r\n"));
+        ASSERT_EQ(session.xdotool({"mousemove", std::to_string(c.pointer_x), "300"}).exit_code, 0);
+        session.start_program();
+        ASSERT_FALSE(session.wait_for_window().empty());
+        std::optional<WindowGeometry> placed;
+        Session::wait_until(
+            [&] {
+                for (const std::string& id : session.visible_windows()) {
+                    placed = session.window_geometry(id);
+                    if (placed == c.expected) return true;
+                }
+                return false;
+            },
+            10s);
+        EXPECT_EQ(placed, c.expected);
+        if (HasFailure()) session.report_failure();
+    }
+}
+
 // Files of the run directory with their contents, to tell whether a program touched any.
 std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
