@@ -41,26 +41,6 @@ constexpr int kBatch = 20;
 constexpr int kFrameDelayMs = 30;  // the default 滚动速度
 constexpr int kWarmUpFrames = 50;
 
-// A photo-like 1920 x 1080 picture, so the JPEG decodes and scales like a real one.
-QByteArray background_jpeg() {
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 1920, 1080);
-    g.setColorAt(0, QColor(120, 0, 20));
-    g.setColorAt(0.5, QColor(200, 40, 30));
-    g.setColorAt(1, QColor(60, 0, 90));
-    p.fillRect(image.rect(), g);
-    for (int i = 0; i < 400; ++i)
-        p.fillRect((i * 7919) % 1920, (i * 104729) % 1080, 40, 40,
-                   QColor((i * 37) % 256, (i * 91) % 256, 80, 160));
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
-}
-
 // Counts paint events, and the pixels they cover, of the widgets it is installed on.
 class PaintCounter final : public QObject {
 public:
@@ -82,7 +62,7 @@ void BM_RollingFrame(benchmark::State& state) {
     bench::ensure_application();
     bench::TempDir dir;
     dir.write(store::kPoolFileName, bench::participant_lines(1000, false));
-    const QByteArray jpeg = background_jpeg();
+    const QByteArray jpeg = bench::photo_jpeg(QSize(1920, 1080));
     dir.write(presentation::kBackgroundFile,
               std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_room.h"
 #include "temp_dir.h"
 #include "text/codec.h"
 #include "unprivileged.h"
@@ -22,6 +23,7 @@ namespace tirabel::draw {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DiskRoom;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::read_bytes;
@@ -187,28 +189,6 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                true}),
     [](const auto& info) { return std::string(info.param.what); });
-
-// A disk that fills up: the file may grow to `bytes` and no further. Beyond that a write stops
-// short and the next one fails, as on a full disk (EFBIG here, ENOSPC there).
-class DiskRoom {
-public:
-    explicit DiskRoom(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~DiskRoom() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-    DiskRoom(const DiskRoom&) = delete;
-    DiskRoom& operator=(const DiskRoom&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_handler_)(int) = nullptr;
-};
 
 // Each winner line of these is 18 bytes: "P0001  ------  L\r\n".
 std::string line(int n) { return "P000" + std::to_string(n) + "  ------  L\r\n"; }
