@@ -41,23 +41,6 @@ constexpr int kBatch = 20;
 constexpr int kFrameDelayMs = 30;  // the default 滚动速度
 constexpr int kWarmUpFrames = 50;
 
-// Counts paint events, and the pixels they cover, of the widgets it is installed on.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-    double pixels = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                pixels += double(r.width()) * r.height();
-        }
-        return false;
-    }
-};
-
 void BM_RollingFrame(benchmark::State& state) {
     bench::ensure_application();
     bench::TempDir dir;
@@ -84,7 +67,7 @@ void BM_RollingFrame(benchmark::State& state) {
     // As the draw sizes it for a batch: 1.8 x the font's points per line.
     const int line = static_cast<int>(app::font_points(label->font()) * 1.8);
     label->resize(label->width(), line * kBatch);
-    PaintCounter counter, background;
+    bench::PaintCounter counter, background;
     label->installEventFilter(&counter);
     window.installEventFilter(&background);
 

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +38,23 @@ public:
     void open_document(const QString&) override {}
     void start_self() override {}
     void end_program() override {}
+};
+
+// Counts paint events, and the pixels they cover, of the widgets it is installed on.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    double pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += double(r.width()) * r.height();
+        }
+        return false;
+    }
 };
 
 // One QApplication for the whole benchmark run, set up as the program sets up its own.

@@ -27,22 +27,6 @@ using namespace tirabel;
 constexpr QSize kScreen(1920, 1080);
 constexpr int kScrollSteps = 60;
 
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// Paint events of the page's text, to tell that a step really repainted.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 void BM_ResultsPage(benchmark::State& state) {
     bench::ensure_application();
     const auto lines = static_cast<int>(state.range(0));
@@ -75,19 +59,19 @@ void BM_ResultsPage(benchmark::State& state) {
         console::ResultsWindow page(window, kScreen);
         page.show();
         QCoreApplication::processEvents();  // the first screen painted
-        const double opened = ms_since(t0);
+        const double opened = bench::ms_since(t0);
         open_ms.push_back(opened);
         state.SetIterationTime(opened / 1000.0);
 
         auto* text_box = page.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
-        PaintCounter counter;
+        bench::PaintCounter counter;
         text_box->viewport()->installEventFilter(&counter);
         for (int i = 0; i < kScrollSteps; ++i) {
             const int before = counter.paints;
             const Clock::time_point s0 = Clock::now();
             page.scroll_results();
             QCoreApplication::processEvents();
-            step_ms.push_back(ms_since(s0));
+            step_ms.push_back(bench::ms_since(s0));
             steps_painted += counter.paints > before;
         }
         page.close();

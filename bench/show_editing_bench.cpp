@@ -27,27 +27,6 @@ using namespace tirabel;
 
 constexpr QSize kScreen(1920, 1080);
 
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// Paint events of a widget, and the pixels they cover.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-    double pixels = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                pixels += double(r.width()) * r.height();
-        }
-        return false;
-    }
-};
-
 // Open-file dialog that always picks one file.
 class PickFile final : public platform::Dialogs {
 public:
@@ -94,7 +73,7 @@ void BM_DragStep(benchmark::State& state) {
         return;
     }
     QWidget* title = show.window.control(QStringLiteral("透明标签_主标题"));
-    PaintCounter window_paints;
+    bench::PaintCounter window_paints;
     show.window.installEventFilter(&window_paints);
     std::vector<double> step_ms;
     int step = 0;
@@ -104,7 +83,7 @@ void BM_DragStep(benchmark::State& state) {
         const Clock::time_point t0 = Clock::now();
         title->move(title->pos() + delta);
         QCoreApplication::processEvents();
-        const double ms = ms_since(t0);
+        const double ms = bench::ms_since(t0);
         step_ms.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
@@ -138,7 +117,7 @@ void BM_BackgroundChange(benchmark::State& state) {
         const Clock::time_point t0 = Clock::now();
         show.window.run_menu_command(app::MenuCommand::ChangeBackground);
         QCoreApplication::processEvents();  // the window repainted with it
-        const double ms = ms_since(t0);
+        const double ms = bench::ms_since(t0);
         change_ms.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }

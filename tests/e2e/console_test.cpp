@@ -15,8 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kMainWindowTitle = "Tirabel Ver2.5";
-constexpr const char* kExitCaption = "确定退出吗？";
 constexpr const char* kResetCaption = "确定初始化？";
 
 class ConsoleTest : public ProgramFixture {};

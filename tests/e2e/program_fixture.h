@@ -27,6 +27,8 @@ constexpr int kPoolSize = 30;
 constexpr std::size_t kBatchSize = 3;
 
 // Captions of the windows the tests wait for.
+constexpr const char* kMainWindowTitle = "Tirabel Ver2.5";
+constexpr const char* kExitCaption = "确定退出吗？";
 constexpr const char* kForfeitCaption = "确定放弃当前中奖人？";
 constexpr const char* kNoLevelCaption = "信息提示";
 constexpr const char* kDefaultCaption = "信息：";
@@ -107,22 +109,31 @@ protected:
         if (HasFailure()) session_.report_failure();
     }
 
-    // Startup resizes the window to the screen as one of its last steps; the pause after it
-    // lets the event loop start before the first input arrives.
-    bool wait_for_main_window() {
-        if (session_.wait_for_window().empty()) return false;
-        const bool full = Session::wait_until(
+    // Waits until the program shows a window covering the whole screen (startup resizes the
+    // window after it appears) and returns its id, or an empty text.
+    std::string wait_for_full_screen_window() {
+        if (session_.wait_for_window().empty()) return {};
+        std::string found;
+        Session::wait_until(
             [&] {
                 for (const std::string& id : session_.visible_windows()) {
                     auto g = session_.window_geometry(id);
                     if (g && g->x == 0 && g->y == 0 && g->width == Session::kScreenWidth &&
                         g->height == Session::kScreenHeight) {
+                        found = id;
                         return true;
                     }
                 }
                 return false;
             },
             10s);
+        return found;
+    }
+
+    // The full-screen window, and a pause after it that lets the event loop start before the
+    // first input arrives.
+    bool wait_for_main_window() {
+        const bool full = !wait_for_full_screen_window().empty();
         Session::sleep_ms(300);
         return full;
     }

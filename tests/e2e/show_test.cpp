@@ -14,7 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kExitCaption = "确定退出吗？";
 constexpr const char* kTitleCaption = "请输入主标题";
 constexpr const char* kWhite = "rgb(255,255,255)";
 constexpr int kMenuChangeMainTitle = 1;

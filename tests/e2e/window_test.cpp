@@ -11,56 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "text/codec.h"
+#include "program_fixture.h"
 
 namespace tirabel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kPoolFileName = "抽奖号码库.txt";
 constexpr const char* kMissingPoolCaption = "抽奖号码库文件不存在";
-constexpr const char* kMainWindowTitle = "Tirabel Ver2.5";
-constexpr const char* kDefaultCaption = "信息：";
 
-// A point of the main window's background with no control on it: right of the centre and low,
-// away from the titles, the Start button, the winner line and the level selector.
-constexpr int kBackgroundX = 900;
-constexpr int kBackgroundY = 600;
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public ProgramFixture {
 protected:
-    void TearDown() override {
-        if (HasFailure()) session_.report_failure();
-    }
-
     void write_pool() {
         session_.write_file(kPoolFileName, text::from_utf8("A0001 张伟\r\nA0002 李娜\r\nA0003 王芳\r\n"));
     }
-
-    // Waits until the program shows a window covering the whole screen (startup resizes the
-    // window after it appears) and returns its id, or an empty text.
-    std::string wait_for_full_screen_window() {
-        if (session_.wait_for_window().empty()) return {};
-        std::string found;
-        Session::wait_until(
-            [&] {
-                for (const std::string& id : session_.visible_windows()) {
-                    auto g = session_.window_geometry(id);
-                    if (g && g->x == 0 && g->y == 0 && g->width == Session::kScreenWidth &&
-                        g->height == Session::kScreenHeight) {
-                        found = id;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            10s);
-        return found;
-    }
-
-    Session session_;
 };
 
 TEST_F(WindowTest, MainWindowCoversTheScreen) {
