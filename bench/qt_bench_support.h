@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/fonts.h"
+#include "bench_support.h"
 #include "platform/platform.h"
 
 namespace tirabel::bench {
@@ -31,6 +32,8 @@ public:
     void play(platform::Sound) override {}
     void loop_music(const QString&) override {}
     void stop_all() override {}
+    void play_clip(const QByteArray&) override {}
+    void stop_clip() override {}
 };
 
 class NoShell final : public platform::Shell {
@@ -61,6 +64,9 @@ protected:
 inline void ensure_application() {
     if (QCoreApplication::instance()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen");  // the figure must not depend on the desktop it runs on
+    // Celebrations write their movie files under the cache folder: not the user's own.
+    static TempDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().c_str());
     static int argc = 1;
     static char name[] = "tirabel_bench";
     static char* argv[] = {name, nullptr};

@@ -196,9 +196,14 @@ std::string MainWindow::selector_text() const {
 
 void MainWindow::open_celebration() {
     close_celebration();
-    effects_ = new presentation::EffectsWindow(this);
+    effects_ = new presentation::EffectsWindow(*this);
     effects_->show();
-    effects_->raise();
+    // The fireworks go over the whole show but the winners: the names and the congratulation
+    // line stay in front of them, readable through the whole celebration.
+    QWidget* names = control(QStringLiteral("透明标签_中奖人"));
+    QWidget* congratulation = control(QStringLiteral("透明标签_恭喜"));
+    const QObjectList& order = children();
+    effects_->stackUnder(order.indexOf(names) < order.indexOf(congratulation) ? names : congratulation);
 }
 
 void MainWindow::close_celebration() {

@@ -1,5 +1,6 @@
 #pragma once
 // Sounds and music. Failures (no sound server, missing file) are silent.
+#include <QByteArray>
 #include <QString>
 
 namespace tirabel::platform {
@@ -15,6 +16,10 @@ public:
     virtual void loop_music(const QString& file) = 0;
     // Stop the music and any sound.
     virtual void stop_all() = 0;
+    // Play a clip of PCM samples (11,025 Hz, 8-bit unsigned, mono) alongside whatever else
+    // plays; a new clip replaces the clip playing. stop_clip() ends it.
+    virtual void play_clip(const QByteArray& samples) = 0;
+    virtual void stop_clip() = 0;
     // Opens the sound device ahead of the first draw (opening it can take a second).
     virtual void prepare() {}
 };

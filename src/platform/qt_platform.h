@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 
 class QSoundEffect;
+class QAudioSink;
+class QBuffer;
 class QMediaPlayer;
 class QAudioOutput;
 
@@ -37,6 +39,8 @@ public:
     void loop_music(const QString& file) override;
     void stop_all() override;
     void prepare() override;
+    void play_clip(const QByteArray& samples) override;
+    void stop_clip() override;
 
 private:
     void make_player();
@@ -45,6 +49,8 @@ private:
     std::unique_ptr<QSoundEffect> result_;
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QAudioOutput> output_;
+    std::unique_ptr<QBuffer> clip_;
+    std::unique_ptr<QAudioSink> clip_sink_;
 };
 
 class QtShell final : public Shell {

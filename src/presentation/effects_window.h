@@ -1,17 +1,73 @@
 #pragma once
-// The celebration laid over the main window after a draw. A child overlay covering the
-// window, transparent for the mouse so Start stays clickable through it.
+// The celebration laid over the main window after a draw: one of seven fireworks movies, drawn
+// with the painter over the draw screen. The movie's black is never painted, so the names,
+// titles and background show through wherever the fireworks are not; the window is transparent
+// for the mouse, so Start stays clickable through it.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
 #include <QWidget>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "movie/player.h"
+
+namespace tirabel::app {
+class MainWindow;
+}
+namespace tirabel::platform {
+class Audio;
+}
 
 namespace tirabel::presentation {
+
+inline constexpr int kMovieCount = 7;
 
 class EffectsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit EffectsWindow(QWidget* main_window);
+    // Covers the main window and plays a movie drawn at random from the program's random source
+    // (show_celebration).
+    explicit EffectsWindow(app::MainWindow& window);
+    // Covers the main window and plays the given movie (1 to 7).
+    EffectsWindow(app::MainWindow& window, int movie_number);
+    ~EffectsWindow() override;
+
+    int movie_number() const { return movie_number_; }
+    // Plays the page in the movie folder and the movie it names; shows nothing when either is
+    // missing or broken.
+    void play_page(const std::filesystem::path& page);
+    bool playing() const { return player_.has_value(); }
+
+    // Draws the movie as it is `seconds` after it began (the window's timer calls this with
+    // the time that has passed; tests and benchmarks call it with times of their own).
+    void show_moment(double seconds);
+    const std::vector<movie::Spark>& sparks() const { return sparks_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void make_sprites();
+    QRect spark_area() const;
+
+    platform::Audio& audio_;  // outlives the window (the main window's own outlives it)
+    int movie_number_ = 0;
+    QByteArray sound_;
+    std::optional<movie::Player> player_;
+    std::vector<movie::Spark> sparks_;
+    // One glowing dot per palette colour and kind of spark, made once per movie.
+    std::vector<std::array<QImage, 3>> sprites_;
+    double scale_ = 1, left_ = 0, top_ = 0;
+    QRect drawn_;  // what the last frame covered: repainted with the next one
+    long long round_ = -1;
+    QTimer timer_;
+    QElapsedTimer clock_;
 };
+
+// The bytes of built-in movie n (1 to 7).
+QByteArray movie_bytes(int n);
 
 }  // namespace tirabel::presentation

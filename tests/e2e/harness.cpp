@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -440,6 +441,36 @@ std::optional<WindowGeometry> Session::colour_box(const fs::path& png, const Win
         y < 0)
         return std::nullopt;
     return WindowGeometry{region.x + x, region.y + y, w, h};
+}
+
+namespace {
+
+std::string crop_of(const WindowGeometry& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+           std::to_string(r.y);
+}
+
+long count_from(const CommandResult& r) {
+    if (r.exit_code != 0) return -1;
+    return static_cast<long>(std::llround(std::atof(r.output.c_str())));
+}
+
+}  // namespace
+
+long Session::colour_pixels(const fs::path& png, const WindowGeometry& region, const std::string& colour) {
+    return count_from(
+        run({"convert", png.string(), "-crop", crop_of(region), "+repage", "-fill", "black", "+opaque",
+             colour, "-fill", "white", "-opaque", colour, "-format", "%[fx:mean*w*h]", "info:"},
+            20));
+}
+
+long Session::differing_pixels(const fs::path& a, const fs::path& b, const WindowGeometry& region) {
+    const std::string crop = crop_of(region);
+    return count_from(run(
+        {"convert",    "(",     a.string(), "-crop",          crop,   "+repage",  ")",          "(",
+         b.string(),   "-crop", crop,       "+repage",        ")",    "-compose", "difference", "-composite",
+         "-threshold", "0",     "-format",  "%[fx:mean*w*h]", "info:"},
+        20));
 }
 
 std::string Session::program_log() const {

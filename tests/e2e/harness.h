@@ -118,6 +118,13 @@ public:
     std::optional<WindowGeometry> colour_box(const std::filesystem::path& png, const WindowGeometry& region,
                                              const std::string& colour);
 
+    // How many pixels inside `region` are exactly `colour`, and how many differ between two
+    // screenshots; -1 when ImageMagick could not tell.
+    long colour_pixels(const std::filesystem::path& png, const WindowGeometry& region,
+                       const std::string& colour);
+    long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b,
+                          const WindowGeometry& region);
+
     // Saves a screenshot of the whole screen; returns its path (empty when it failed).
     std::filesystem::path screenshot(const std::string& label);
     // Saves a screenshot of the whole screen to `file` (PNG), creating its folder.

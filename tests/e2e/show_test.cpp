@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "program_fixture.h"
 #include "store/config_file.h"
@@ -101,6 +102,41 @@ TEST_F(ShowTest, MainTitleChangedThroughTheMenuShowsAfterARestart) {
 
     ASSERT_NO_FATAL_FAILURE(restart());
     EXPECT_EQ(white_in(0, 115, "restarted"), new_title);
+}
+
+TEST_F(ShowTest, FireworksPlayOverTheWinnersAfterADrawAndThenGo) {
+    std::string config = event_config();
+    config.erase(config.find(text::gbk("禁用特效=真\r\n")));  // celebrations on
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(500);
+    ASSERT_TRUE(session_.click(kStartX, kStartY));  // Stop
+    const auto stopped = std::chrono::steady_clock::now();
+    const auto shot_at = [&](int ms, const std::string& name) {
+        std::this_thread::sleep_until(stopped + std::chrono::milliseconds(ms));
+        const std::filesystem::path file = session_.temp_root() / (name + ".png");
+        EXPECT_TRUE(session_.save_screenshot(file)) << name;
+        shot_for_review("celebration-" + name);
+        return file;
+    };
+    const auto early = shot_at(500, "0.5s");
+    const auto later = shot_at(2000, "2s");
+    const auto over = shot_at(5000, "5s");
+    const auto calm = shot_at(5600, "5.6s");
+
+    const WindowGeometry screen{0, 0, Session::kScreenWidth, Session::kScreenHeight};
+    // Half a second in, some movies still have their first shells rising; by two seconds every
+    // movie is bursting.
+    EXPECT_GT(session_.differing_pixels(early, over, screen), 100) << "no fireworks 0.5 s after Stop";
+    EXPECT_GT(session_.differing_pixels(later, over, screen), 2000) << "no fireworks 2 s after Stop";
+    EXPECT_EQ(session_.differing_pixels(over, calm, screen), 0) << "still moving 5 s after Stop";
+    // The winners' yellow letters stay in front of the fireworks.
+    const WindowGeometry names{0, 330, Session::kScreenWidth, 250};
+    const long letters = session_.colour_pixels(over, names, "rgb(255,255,0)");
+    ASSERT_GT(letters, 1000) << "no winners on the screen";
+    EXPECT_GE(session_.colour_pixels(early, names, "rgb(255,255,0)"), letters * 95 / 100);
+    EXPECT_GE(session_.colour_pixels(later, names, "rgb(255,255,0)"), letters * 95 / 100);
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ public:
         events_.push_back("stop");
         music_playing_ = false;
     }
+    // "clip:<number of samples>" and "stop clip".
+    void play_clip(const QByteArray& samples) override {
+        events_.push_back("clip:" + std::to_string(samples.size()));
+    }
+    void stop_clip() override { events_.push_back("stop clip"); }
 
 private:
     std::vector<std::string> events_;

@@ -11,8 +11,8 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -314,7 +314,8 @@ TEST_F(FontDialog, ChineseFamiliesHeadTheListAndTheShownOneStaysSelected) {
         return QFontDatabase::writingSystems(f).contains(QFontDatabase::SimplifiedChinese);
     };
     const auto first_other = std::find_if_not(families.begin(), families.end(), chinese);
-    ASSERT_NE(first_other, families.begin()) << "no Chinese family first: " << families.join(", ").toStdString();
+    ASSERT_NE(first_other, families.begin())
+        << "no Chinese family first: " << families.join(", ").toStdString();
     EXPECT_TRUE(std::none_of(first_other, families.end(), chinese)) << families.join(", ").toStdString();
     EXPECT_TRUE(families.contains(QStringLiteral("DejaVu Serif")));
     EXPECT_EQ(selected, QStringLiteral("DejaVu Serif"));
@@ -418,10 +419,16 @@ TEST(QtAudio, WithoutASoundServerOrFileNothingFailsOrHangs) {
     audio.loop_music(dir.qfile("wav/missing.mp3"));
     audio.loop_music(dir.qfile("wav/bjyy.mp3"));
     audio.loop_music(dir.qfile("wav/bjyy.mp3"));
+    audio.play_clip(QByteArray(11025, '\x80'));
+    audio.play_clip(QByteArray(100, '\x40'));  // replaces the clip playing
+    audio.play_clip(QByteArray());
     QElapsedTimer watch;
     watch.start();
     while (watch.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
     audio.play(platform::Sound::Tick);
+    audio.play_clip(QByteArray(500, '\x90'));
+    audio.stop_clip();
+    audio.stop_clip();
     audio.stop_all();
     audio.stop_all();
     SUCCEED();

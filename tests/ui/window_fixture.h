@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <memory>
 
@@ -21,6 +22,8 @@ protected:
     void SetUp() override {
         previous_dir_ = QDir::currentPath();
         QDir::setCurrent(dir.qpath());
+        // Celebrations write their movie files under the user's cache folder: keep them here.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.qfile("cache")));
     }
     void TearDown() override {
         window.reset();

@@ -1,0 +1,189 @@
+// The fireworks laid over the draw screen: where they draw, what they leave alone, the files
+// they play from, and what happens when those are missing or broken.
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <fstream>
+
+#include "app/widgets.h"
+#include "console/level_selection.h"
+#include "movie/page.h"
+#include "presentation/effects_window.h"
+#include "presentation/movie_host.h"
+#include "window_fixture.h"
+
+namespace tirabel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using presentation::EffectsWindow;
+
+void write_bytes(const fs::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class CelebrationTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        write_gbk("抽奖号码库.txt", "A1\r\nB2\r\nC3\r\nD4\r\nE5\r\n");
+        write_gbk("peizhi.a", "[zbt]\r\n一等奖=一等奖\r\n一等奖人数=5\r\n");
+        ASSERT_TRUE(start());
+    }
+    fs::path folder() const { return dir.file("cache") / "tirabel"; }
+    std::uint64_t number() const { return static_cast<std::uint64_t>(window->winId()); }
+    fs::path page() const { return folder() / movie::page_file_name(number()); }
+    fs::path movie_file() const { return folder() / movie::movie_file_name(number()); }
+    // The moment of the movie's first three seconds with the most sparks.
+    static double busy_moment(EffectsWindow& effects) {
+        double busiest = 0;
+        std::size_t most = 0;
+        for (double t = 0; t < 3; t += 0.05) {
+            effects.show_moment(t);
+            if (effects.sparks().size() > most) most = effects.sparks().size(), busiest = t;
+        }
+        return busiest;
+    }
+};
+
+TEST_F(CelebrationTest, CoversTheWindowAndLetsTheMouseThrough) {
+    for (int n = 1; n <= presentation::kMovieCount; ++n) {
+        SCOPED_TRACE(n);
+        EffectsWindow effects(*window, n);
+        EXPECT_EQ(effects.geometry(), window->rect());
+        EXPECT_TRUE(effects.testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_FALSE(effects.internalWinId()) << "a native overlay cannot be seen through";
+        EXPECT_TRUE(effects.playing());
+        EXPECT_EQ(effects.movie_number(), n);
+    }
+}
+
+TEST_F(CelebrationTest, BlackLeavesTheDrawScreenAndFireworksCoverIt) {
+    const QImage bare = window->grab().toImage();
+    auto* effects = new EffectsWindow(*window, 7);
+    effects->show();
+    effects->show_moment(busy_moment(*effects));
+    QCoreApplication::processEvents();
+    const QImage shown = window->grab().toImage();
+    ASSERT_EQ(shown.size(), bare.size());
+    int covered = 0, through = 0;
+    for (int y = 0; y < shown.height(); y += 3)
+        for (int x = 0; x < shown.width(); x += 3)
+            (shown.pixel(x, y) == bare.pixel(x, y) ? through : covered)++;
+    EXPECT_GT(covered, 50) << "no fireworks drawn";
+    EXPECT_GT(through, covered * 2) << "the movie's black was painted over the screen";
+    // The corner far from every burst is the window's own red.
+    EXPECT_EQ(shown.pixel(2, shown.height() - 3), bare.pixel(2, bare.height() - 3));
+    effects->close();
+}
+
+TEST_F(CelebrationTest, FilesInAPrivateFolderReplacedByTheNextCelebration) {
+    { EffectsWindow first(*window, 4); }
+    struct stat st {};
+    ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(dir.read(fs::relative(movie_file(), dir.path()).string()),
+              presentation::movie_bytes(4).toStdString());
+    EXPECT_EQ(dir.read(fs::relative(page(), dir.path()).string()),
+              movie::build_movie_page(number(), window->width(), window->height(), 0));
+    struct stat before {};
+    ASSERT_EQ(::stat(movie_file().c_str(), &before), 0);
+
+    { EffectsWindow second(*window, 6); }
+    EXPECT_EQ(dir.read(fs::relative(movie_file(), dir.path()).string()),
+              presentation::movie_bytes(6).toStdString());
+    struct stat after {};
+    ASSERT_EQ(::stat(movie_file().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not through a new file";
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder())) ++files;
+    EXPECT_EQ(files, 2) << "one pair per window, and no temporary file left";
+}
+
+TEST_F(CelebrationTest, SoundOfTheMoviePlaysWithItAndEndsWithTheWindow) {
+    {
+        EffectsWindow with_sound(*window, 5);
+        EXPECT_EQ(tp.audio.events().back().rfind("clip:", 0), 0u);
+        with_sound.show_moment(1.7);  // the next round of the movie (60 frames at 36 fps)
+        EXPECT_EQ(tp.audio.count(tp.audio.events().back()), 2);
+    }
+    EXPECT_EQ(tp.audio.events().back(), "stop clip");
+    tp.audio.clear();
+    { EffectsWindow silent(*window, 2); }
+    EXPECT_TRUE(tp.audio.events().empty());
+}
+
+TEST_F(CelebrationTest, MissingOrBrokenFilesShowNothing) {
+    const struct {
+        const char* what;
+        void (*spoil)(const fs::path& page, const fs::path& movie);
+    } cases[] = {
+        {"page missing", [](const fs::path& p, const fs::path&) { fs::remove(p); }},
+        {"page of garbage", [](const fs::path& p, const fs::path&) { write_bytes(p, "no page at all"); }},
+        {"movie missing", [](const fs::path&, const fs::path& m) { fs::remove(m); }},
+        {"movie cut short",
+         [](const fs::path&, const fs::path& m) { fs::resize_file(m, fs::file_size(m) / 2); }},
+        {"movie of garbage",
+         [](const fs::path&, const fs::path& m) { write_bytes(m, std::string(5000, 'x')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EffectsWindow effects(*window, 7);
+        ASSERT_TRUE(effects.playing());
+        c.spoil(page(), movie_file());
+        effects.play_page(page());
+        EXPECT_FALSE(effects.playing());
+        effects.show_moment(1.0);
+        EXPECT_TRUE(effects.sparks().empty());
+        effects.repaint();
+    }
+}
+
+TEST_F(CelebrationTest, NoFolderOfOursMeansNoFilesAndAnEmptyWindow) {
+    const struct {
+        const char* what;
+        void (*place)(const fs::path& cache);
+    } cases[] = {
+        {"a file where the folder should be",
+         [](const fs::path& cache) {
+             fs::create_directories(cache);
+             write_bytes(cache / "tirabel", "in the way");
+         }},
+        {"a link placed there",
+         [](const fs::path& cache) {
+             fs::create_directories(cache / "elsewhere");
+             fs::create_symlink(cache / "elsewhere", cache / "tirabel");
+         }},
+        {"a file where the cache should be", [](const fs::path& cache) { write_bytes(cache, "in the way"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path cache = dir.file("cache");
+        fs::remove_all(cache);
+        c.place(cache);
+        EXPECT_FALSE(presentation::movie_folder().has_value());
+        EffectsWindow effects(*window, 3);
+        EXPECT_FALSE(effects.playing());
+        if (fs::is_directory(cache / "elsewhere")) {
+            EXPECT_TRUE(fs::is_empty(cache / "elsewhere")) << "written through the link";
+        }
+    }
+}
+
+TEST_F(CelebrationTest, WithEffectsDisabledNothingOpensAndNothingIsWritten) {
+    c<QCheckBox>("选择框_禁用特效")->setChecked(true);
+    c<QComboBox>("组合框1")->setCurrentIndex(0);
+    console::select_level(*window);
+    tp.clock.on_process_events([this](int call) {
+        if (call == 0) c<app::ImageButton>("超级按钮_停止")->click();
+    });
+    c<app::ImageButton>("超级按钮_开始")->click();
+    EXPECT_EQ(window->draw_state().next_winner_number, 2);
+    EXPECT_FALSE(window->celebration_open());
+    EXPECT_FALSE(fs::exists(dir.file("cache")));
+}
+
+}  // namespace
+}  // namespace tirabel::testing
