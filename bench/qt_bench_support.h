@@ -14,34 +14,13 @@
 
 #include "app/fonts.h"
 #include "bench_support.h"
-#include "platform/platform.h"
+#include "platform/null_platform.h"
 
 namespace tirabel::bench {
 
-class NoDialogs final : public platform::Dialogs {
-public:
-    void message(const QString&, const QString&) override {}
-    bool ok_cancel(const QString&, const QString&) override { return false; }
-    std::optional<QString> input_text(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> open_file(const QString&) override { return {}; }
-    std::optional<platform::FontChoice> choose_font(const platform::FontChoice&) override { return {}; }
-};
-
-class NoAudio final : public platform::Audio {
-public:
-    void play(platform::Sound) override {}
-    void loop_music(const QString&) override {}
-    void stop_all() override {}
-    void play_clip(const QByteArray&) override {}
-    void stop_clip() override {}
-};
-
-class NoShell final : public platform::Shell {
-public:
-    void open_document(const QString&) override {}
-    void start_self() override {}
-    void end_program() override {}
-};
+using NoDialogs = platform::NullDialogs;
+using NoAudio = platform::NullAudio;
+using NoShell = platform::NullShell;
 
 // Counts paint events, and the pixels they cover, of the widgets it is installed on.
 class PaintCounter final : public QObject {

@@ -16,40 +16,12 @@
 #include "app/startup.h"
 #include "app/text_access.h"
 #include "draw/random.h"
+#include "platform/null_platform.h"
 #include "platform/qt_platform.h"
 #include "presentation/effects_window.h"
 #include "text/codec.h"
 
-namespace {
-
 using namespace tirabel;
-
-class NoDialogs final : public platform::Dialogs {
-public:
-    void message(const QString&, const QString&) override {}
-    bool ok_cancel(const QString&, const QString&) override { return false; }
-    std::optional<QString> input_text(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> open_file(const QString&) override { return {}; }
-    std::optional<platform::FontChoice> choose_font(const platform::FontChoice&) override { return {}; }
-};
-
-class NoAudio final : public platform::Audio {
-public:
-    void play(platform::Sound) override {}
-    void loop_music(const QString&) override {}
-    void stop_all() override {}
-    void play_clip(const QByteArray&) override {}
-    void stop_clip() override {}
-};
-
-class NoShell final : public platform::Shell {
-public:
-    void open_document(const QString&) override {}
-    void start_self() override {}
-    void end_program() override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -57,14 +29,16 @@ int main(int argc, char** argv) {
     const std::filesystem::path out = argc > 1 ? argv[1] : ".";
     const std::filesystem::path run = std::filesystem::temp_directory_path() / "tirabel-preview";
     std::filesystem::create_directories(run);
+    // The movie files go with the run folder, not into the user's own cache.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromStdString((run / "cache").string())));
     std::ofstream(run / "抽奖号码库.txt", std::ios::binary) << text::gbk("A0001 张伟\r\n");
     if (argc > 2)
         std::filesystem::copy_file(argv[2], run / "底图.jpg",
                                    std::filesystem::copy_options::overwrite_existing);
 
-    NoDialogs dialogs;
-    NoAudio audio;
-    NoShell shell;
+    platform::NullDialogs dialogs;
+    platform::NullAudio audio;
+    platform::NullShell shell;
     platform::QtClock clock;
     draw::SeededRandom random(1);
     platform::Platform platform{dialogs, audio, shell, clock, random};
