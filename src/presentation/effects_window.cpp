@@ -75,13 +75,17 @@ EffectsWindow::EffectsWindow(app::MainWindow& window, int movie_number)
 }
 
 EffectsWindow::~EffectsWindow() {
-    if (player_ && !player_->movie().sound.empty()) audio_.stop_clip();
+    if (!sound_.isEmpty()) audio_.stop_clip();  // the sound ends with the fireworks
 }
 
 void EffectsWindow::play_page(const std::filesystem::path& page_path) {
     timer_.stop();
+    if (!sound_.isEmpty()) audio_.stop_clip();
+    sound_.clear();
     player_.reset();
     sparks_.clear();
+    update(drawn_);
+    drawn_ = QRect();
     const store::FileBytes page_bytes = store::read_file_bytes(page_path);
     const auto page =
         page_bytes.status == store::ReadStatus::ok ? movie::parse_movie_page(page_bytes.bytes) : std::nullopt;
