@@ -47,9 +47,9 @@ struct DrawScreen {
     }
 
     bench::TempDir dir;
-    bench::NoDialogs dialogs;
-    bench::NoAudio audio;
-    bench::NoShell shell;
+    platform::NullDialogs dialogs;
+    platform::NullAudio audio;
+    platform::NullShell shell;
     platform::QtClock clock;
     draw::SeededRandom random{1};
     platform::Platform platform;

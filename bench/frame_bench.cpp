@@ -49,9 +49,9 @@ void BM_RollingFrame(benchmark::State& state) {
     dir.write(presentation::kBackgroundFile,
               std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
 
-    bench::NoDialogs dialogs;
-    bench::NoAudio audio;
-    bench::NoShell shell;
+    platform::NullDialogs dialogs;
+    platform::NullAudio audio;
+    platform::NullShell shell;
     platform::QtClock clock;
     draw::SystemRandom random;  // the program's own source: its reseed is part of every frame
     platform::Platform platform{dialogs, audio, shell, clock, random};

@@ -18,10 +18,6 @@
 
 namespace tirabel::bench {
 
-using NoDialogs = platform::NullDialogs;
-using NoAudio = platform::NullAudio;
-using NoShell = platform::NullShell;
-
 // Counts paint events, and the pixels they cover, of the widgets it is installed on.
 class PaintCounter final : public QObject {
 public:

@@ -38,9 +38,9 @@ void BM_ResultsPage(benchmark::State& state) {
         results += text::gbk("A") + std::to_string(100000 + i) + text::gbk(" 张伟") + level;
     dir.write(draw::kResultsFileName, results);
 
-    bench::NoDialogs dialogs;
-    bench::NoAudio audio;
-    bench::NoShell shell;
+    platform::NullDialogs dialogs;
+    platform::NullAudio audio;
+    platform::NullShell shell;
     platform::QtClock clock;
     draw::SystemRandom random;
     platform::Platform platform{dialogs, audio, shell, clock, random};

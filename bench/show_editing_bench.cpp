@@ -54,8 +54,8 @@ struct Show {
     }
 
     bench::TempDir dir;
-    bench::NoAudio audio;
-    bench::NoShell shell;
+    platform::NullAudio audio;
+    platform::NullShell shell;
     platform::QtClock clock;
     draw::SystemRandom random;
     platform::Platform platform;
@@ -66,7 +66,7 @@ struct Show {
 
 void BM_DragStep(benchmark::State& state) {
     bench::ensure_application();
-    bench::NoDialogs dialogs;
+    platform::NullDialogs dialogs;
     Show show(dialogs);
     if (!show.started) {
         state.SkipWithError("startup failed");

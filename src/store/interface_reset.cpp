@@ -36,7 +36,7 @@ void reset_run_directory(const std::filesystem::path& run_directory, const Reset
     const std::filesystem::path background = run_directory / kBackgroundFile;
     const std::filesystem::path backup = run_directory / kBackgroundBackupFile;
     std::filesystem::remove(backup, ec);
-    if (std::filesystem::exists(background, ec)) std::filesystem::rename(background, backup, ec);
+    std::filesystem::rename(background, backup, ec);  // no picture: nothing to set aside
 
     // Deleting the old file first and writing the new one after would leave no prize settings
     // at all if anything went wrong in between.
