@@ -1,11 +1,11 @@
-// Draws the built-in pictures of the main window: the Start and Stop button faces (204 x 74 JPEG)
+// Draws the built-in pictures of the main window: the Start and Stop button faces (204 x 74 PNG)
 // and the 16 x 16 icon of the prize settings panel's title bar.
 //
 // Usage: QT_QPA_PLATFORM=offscreen tirabel_make_faces [output-directory]   (default: current directory)
-// Writes start.jpg, stop.jpg and panel_icon.png.
+// Writes start.png, stop.png and panel_icon.png.
 //
-// The faces sit on the window's pure red background, so everything outside the rounded button is
-// painted that same red: the rectangular JPEG then blends into the window at its corners.
+// The faces sit on the window's background, which may be plain red or any photo: everything
+// outside the rounded button and its soft shadow is transparent, so only the button shows.
 
 #include <QColor>
 #include <QDir>
@@ -28,9 +28,7 @@ namespace {
 
 constexpr int face_width = 204;
 constexpr int face_height = 74;
-constexpr int face_quality = 92;
 constexpr int icon_size = 16;
-const QColor window_red(255, 0, 0);
 const QString face_family = QStringLiteral("Noto Sans CJK SC");
 
 struct FaceStyle {
@@ -70,8 +68,8 @@ QFont caption_font() {
 }
 
 QImage draw_face(const FaceStyle& style) {
-    QImage image(face_width, face_height, QImage::Format_RGB32);
-    image.fill(window_red);
+    QImage image(face_width, face_height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -164,9 +162,8 @@ QImage draw_panel_icon() {
     return image;
 }
 
-bool save(const QImage& image, const QString& path, const char* format, int quality) {
-    QImageWriter writer(path, format);
-    if (quality >= 0) writer.setQuality(quality);
+bool save(const QImage& image, const QString& path) {
+    QImageWriter writer(path, "png");
     if (!writer.write(image)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
         return false;
@@ -214,8 +211,8 @@ int main(int argc, char** argv) {
         .draw_symbol = draw_square,
     };
 
-    const bool ok = save(draw_face(start), out.filePath("start.jpg"), "jpg", face_quality) &&
-                    save(draw_face(stop), out.filePath("stop.jpg"), "jpg", face_quality) &&
-                    save(draw_panel_icon(), out.filePath("panel_icon.png"), "png", -1);
+    const bool ok = save(draw_face(start), out.filePath("start.png")) &&
+                    save(draw_face(stop), out.filePath("stop.png")) &&
+                    save(draw_panel_icon(), out.filePath("panel_icon.png"));
     return ok ? 0 : 1;
 }

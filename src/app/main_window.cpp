@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -80,6 +81,8 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     p.setColor(QPalette::Window, QColor(255, 0, 0));
     setPalette(p);
     setAutoFillBackground(false);
+    // paintEvent covers every pixel it is asked for: no fill of the window colour first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     create_controls();
     for (QObject* o : findChildren<QObject*>())
         if (!o->objectName().isEmpty() && !controls_.contains(o->objectName()))
@@ -110,11 +113,11 @@ void MainWindow::create_controls() {
     auto* start = new ImageButton(this);
     start->setObjectName(QStringLiteral("超级按钮_开始"));
     start->setGeometry(465, 190, 199, 70);
-    start->set_face(load_face(":/faces/start.jpg"));
+    start->set_face(load_face(":/faces/start.png"));
     auto* stop = new ImageButton(this);
     stop->setObjectName(QStringLiteral("超级按钮_停止"));
     stop->setGeometry(465, 190, 199, 70);
-    stop->set_face(load_face(":/faces/stop.jpg"));
+    stop->set_face(load_face(":/faces/stop.png"));
     stop->hide();
 
     auto* handle = make_label(
@@ -144,6 +147,9 @@ void MainWindow::create_controls() {
     for (auto role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
         sp.setColor(role, QColor(0, 0, 128));
     selector->setPalette(sp);
+    // The open list is a window of its own, which takes no colours from its control.
+    selector->view()->setPalette(sp);
+    selector->view()->window()->setPalette(sp);
 
     make_label(this, {"透明标签_抽取进度", 296, 704, 40, 30, "", QColor(255, 128, 0),
                       Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, true, true});
@@ -230,14 +236,30 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (background_.isNull()) {
-        p.fillRect(event->rect(), QColor(255, 0, 0));
+        for (const QRect& part : event->region()) p.fillRect(part, QColor(255, 0, 0));
         return;
     }
-    // Scale once per size; a rolling frame then only copies the needed part.
-    if (background_scaled_.size() != size())
-        background_scaled_ =
-            QPixmap::fromImage(background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    p.drawPixmap(event->rect(), background_scaled_, event->rect());
+    // Scale once per size, opaque and in the screen's own format: a rolling frame then only
+    // copies the needed part, with no blending or conversion.
+    if (background_scaled_.size() != size()) {
+        QImage scaled = background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (scaled.hasAlphaChannel()) {
+            // Clear parts of a picture show the window's red.
+            QImage opaque(scaled.size(), QImage::Format_RGB32);
+            opaque.fill(QColor(255, 0, 0));
+            QPainter(&opaque).drawImage(0, 0, scaled);
+            scaled = std::move(opaque);
+        }
+        background_scaled_ = QPixmap::fromImage(std::move(scaled));
+    }
+    // In bands of a few rows: a taller copy is handed to helper threads, which costs more in
+    // waking them than the copy itself.
+    constexpr int kBand = 48;
+    for (const QRect& part : event->region())
+        for (int y = part.top(); y <= part.bottom(); y += kBand) {
+            const QRect band(part.left(), y, part.width(), std::min(kBand, part.bottom() + 1 - y));
+            p.drawPixmap(band, background_scaled_, band);
+        }
 }
 
 bool MainWindow::opens_menu_on_right_press(const QWidget* pressed) const {

@@ -1,7 +1,10 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #include "app/fonts.h"
 #include "app/main_window.h"
@@ -16,9 +19,21 @@ namespace {
 constexpr std::chrono::milliseconds kRunLockWait{3000};
 }
 
+bool install_qt_translations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 int run_program(int& argc, char** argv, const ProgramOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tirabel"));
+    install_qt_translations();
     register_font_substitutes();
     QFont base(QStringLiteral("Noto Sans CJK SC"));
     base.setPointSize(9);

@@ -17,4 +17,9 @@ struct ProgramOptions {
 
 int run_program(int& argc, char** argv, const ProgramOptions& options = {});
 
+// Makes Qt's own dialogs and buttons (file and font dialogs, the input box, OK and Cancel) speak
+// Chinese like the rest of the program, whatever the system's language. The translations are
+// children of the application; false when Qt's Chinese translations are not installed.
+bool install_qt_translations();
+
 }  // namespace tirabel::app

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QVariant>
 
+#include "app/widgets.h"
 #include "text/codec.h"
 
 namespace tirabel::app {
@@ -35,6 +36,7 @@ void set_widget_text(QWidget* w, const QString& text) {
     if (!w) return;
     w->setProperty(kBytesProperty, QVariant());
     w->setProperty(kShownProperty, QVariant());
+    if (auto* t = qobject_cast<TransparentLabel*>(w)) return t->show_text(text);
     if (auto* l = qobject_cast<QLabel*>(w)) return l->setText(text);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->setText(text);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->setText(text);

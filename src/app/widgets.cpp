@@ -1,11 +1,17 @@
 #include "app/widgets.h"
 
 #include <QBuffer>
+#include <QGlyphRun>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QSet>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace tirabel::app {
 
@@ -26,34 +32,202 @@ void TransparentLabel::set_text_colour(QColor colour) {
 
 QColor TransparentLabel::text_colour() const { return palette().color(QPalette::WindowText); }
 
-void TransparentLabel::paintEvent(QPaintEvent* event) {
+namespace {
+
+// The text's code points, each once and in first-seen order, without line ends: laid out as one
+// line they pick every fallback font the text needs.
+QString distinct_characters(const QString& text) {
+    QString sample;
+    std::vector<bool> seen_bmp(0x10000, false);
+    QSet<char32_t> seen_other;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            if (!seen_other.contains(code)) {
+                seen_other.insert(code);
+                sample += c;
+                sample += text.at(i + 1);
+            }
+            ++i;
+            continue;
+        }
+        if (seen_bmp[c.unicode()]) continue;
+        seen_bmp[c.unicode()] = true;
+        sample += c;
+    }
+    return sample;
+}
+
+}  // namespace
+
+int TransparentLabel::drawn_line_height(const QString& all) const {
+    const QFontMetrics fm(font());
+    int height = fm.lineSpacing();
+    const QString sample = distinct_characters(all);
+    if (sample.isEmpty()) return height;
+    // A line drawn in a box is placed by the height of the fonts it actually uses: the leading
+    // of the label's font, then the highest ascent and the deepest descent.
+    QTextLayout layout(sample, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(static_cast<int>(sample.size()));
+    layout.endLayout();
+    const qreal drawn = std::max<qreal>(0, fm.leading()) + line.ascent() + line.descent();
+    return std::max(height, static_cast<int>(std::ceil(drawn)));
+}
+
+const TransparentLabel::Lines& TransparentLabel::lay_out() const {
     const QString all = text();
-    if (all.isEmpty() || width() <= 0 || height() <= 0) return;
-    QStringList lines = all.split(QLatin1Char('\n'));
-    for (QString& line : lines)
+    if (lines_ && all == lines_->text && font() == lines_->font && size() == lines_->size &&
+        alignment() == lines_->alignment)
+        return *lines_;
+    lines_.emplace();
+    Lines& l = *lines_;
+    l.text = all;
+    l.font = font();
+    l.size = size();
+    l.alignment = alignment();
+    if (all.isEmpty() || width() <= 0 || height() <= 0) return l;
+    l.lines = all.split(QLatin1Char('\n'));
+    for (QString& line : l.lines)
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     // A line break after the last winner ends that line; it does not start another.
-    while (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
+    while (l.lines.size() > 1 && l.lines.back().isEmpty()) l.lines.removeLast();
+    const qint64 n = l.lines.size();
+    const QFontMetrics fm(font());
+    l.leading = std::max(0, fm.leading());
+    l.pad = fm.height() / 16 + 2;
+    // A label that cannot even take the font's own spacing is squeezed whatever the text.
+    l.pitch = fm.lineSpacing() * n > height() ? fm.lineSpacing() : drawn_line_height(all);
+    if (l.pitch * n > height()) {
+        l.pitch = std::max<qint64>(1, height() / n);
+        l.squeezed = true;
+    }
+    const qint64 total = l.pitch * n;
+    if (alignment() & Qt::AlignVCenter) l.top = (height() - total) / 2;
+    if (alignment() & Qt::AlignBottom) l.top = height() - total;
+    // A squeezed line is cut to its box; a free one may reach out of it with glyphs that go
+    // beyond their font's ascent or descent.
+    l.overhang = l.squeezed ? 0 : l.pitch / 4 + 2;
+    return l;
+}
+
+std::shared_ptr<const TransparentLabel::Shape> TransparentLabel::shape(const QString& text) const {
+    if (font() != shapes_font_) {
+        shapes_.clear();
+        shapes_font_ = font();
+    }
+    if (auto found = shapes_.constFind(text); found != shapes_.constEnd()) return *found;
+    // The same names come round again and again while they roll: keep the last few hundred.
+    if (shapes_.size() >= 512) shapes_.clear();
+    auto shaped = std::make_shared<Shape>();
+    shaped->layout.setText(text);
+    shaped->layout.setFont(font());
+    shaped->layout.setCacheEnabled(true);
+    shaped->layout.beginLayout();
+    QTextLine line = shaped->layout.createLine();
+    line.setNumColumns(static_cast<int>(text.size()));
+    line.setPosition(QPointF(0, 0));
+    shaped->layout.endLayout();
+    shaped->advance = line.naturalTextWidth();
+    shaped->height = line.ascent() + line.descent();
+    for (const QGlyphRun& run : shaped->layout.glyphRuns()) shaped->ink |= run.boundingRect();
+    shapes_.insert(text, shaped);
+    return shaped;
+}
+
+const TransparentLabel::Line& TransparentLabel::line(qint64 i) const {
+    const Lines& l = lay_out();
+    auto found = l.placed.find(i);
+    if (found != l.placed.end()) return found->second;
+    // Only the lines on screen are ever placed; a label of many thousand lines that has been
+    // painted bit by bit starts afresh.
+    if (l.placed.size() > 1024) l.placed.clear();
+    Line& placed = l.placed[i];
+    placed.shape = shape(l.lines.at(static_cast<qsizetype>(i)));
+    // Placed as a centred line of text in its box: across by the alignment, down by the
+    // height of the fonts it uses.
+    const Shape& s = *placed.shape;
+    const Qt::Alignment h = alignment() & Qt::AlignHorizontal_Mask;
+    qreal x = 0;
+    if (h & Qt::AlignHCenter) x = (width() - s.advance) / 2;
+    if (h & Qt::AlignRight) x = width() - s.advance;
+    const qint64 box_top = l.top + i * l.pitch;
+    placed.origin =
+        QPointF(x, static_cast<qreal>(box_top) + (l.pitch - l.leading - s.height) / 2 + l.leading);
+    // Where its ink lands, with a margin for antialiased edges and thickened strokes.
+    if (!s.ink.isEmpty()) {
+        placed.bounds =
+            s.ink.translated(placed.origin).toAlignedRect().adjusted(-l.pad, -l.pad, l.pad, l.pad);
+        if (l.squeezed)
+            placed.bounds &= QRect(0, static_cast<int>(box_top), width(), static_cast<int>(l.pitch));
+    }
+    return placed;
+}
+
+std::pair<qint64, qint64> TransparentLabel::lines_meeting(const QRect& area) const {
+    const Lines& l = lay_out();
+    const qint64 n = l.lines.size();
+    if (n == 0 || area.isEmpty()) return {0, -1};
+    const qint64 first = std::max<qint64>(0, (area.top() - l.overhang - l.top) / l.pitch);
+    const qint64 last = std::min<qint64>(n - 1, (area.bottom() + l.overhang - l.top) / l.pitch);
+    return {first, last};
+}
+
+void TransparentLabel::paintEvent(QPaintEvent* event) {
+    if (width() <= 0 || height() <= 0) return;
+    const Lines& l = lay_out();
+    if (l.lines.isEmpty()) return;
     QPainter p(this);
     p.setFont(font());
     p.setPen(text_colour());
-    const QFontMetrics fm(font());
-    const int n = static_cast<int>(lines.size());
-    int pitch = fm.lineSpacing();
-    if (pitch * n > height()) pitch = std::max(1, height() / n);
-    const Qt::Alignment h = alignment() & Qt::AlignHorizontal_Mask;
-    int y = 0;
-    if (alignment() & Qt::AlignVCenter) y = (height() - pitch * n) / 2;
-    if (alignment() & Qt::AlignBottom) y = height() - pitch * n;
     // A batch of many thousand winners is far taller than the screen: lay out only the lines
-    // that meet the part being repainted (each line is drawn clipped to its own box).
-    const QRect area = event->rect();
-    for (const QString& line : lines) {
-        if (y > area.bottom() || y >= height()) break;
-        if (y + pitch > area.top())
-            p.drawText(QRect(0, y, width(), pitch), static_cast<int>(h | Qt::AlignVCenter), line);
-        y += pitch;
+    // that meet the part being repainted.
+    const auto [first, last] = lines_meeting(event->rect());
+    for (qint64 i = first; i <= last; ++i) {
+        if (l.lines.at(static_cast<qsizetype>(i)).isEmpty()) continue;
+        const Line& placed = line(i);
+        if (l.squeezed) {
+            p.save();
+            p.setClipRect(QRect(0, static_cast<int>(l.top + i * l.pitch), width(), static_cast<int>(l.pitch)),
+                          Qt::IntersectClip);
+            placed.shape->layout.draw(&p, placed.origin);
+            p.restore();
+        } else {
+            placed.shape->layout.draw(&p, placed.origin);
+        }
     }
+}
+
+QRegion TransparentLabel::text_region() const {
+    if (width() <= 0 || height() <= 0) return {};
+    const Lines& l = lay_out();
+    if (l.lines.isEmpty()) return {};
+    // Only what the window can show: a label of many thousand lines is mostly below it.
+    const QRect shown = rect() & QRect(mapFrom(window(), QPoint(0, 0)), window()->size());
+    const auto [first, last] = lines_meeting(shown);
+    QRegion region;
+    for (qint64 i = first; i <= last; ++i)
+        if (!l.lines.at(static_cast<qsizetype>(i)).isEmpty()) region += line(i).bounds & rect();
+    return region;
+}
+
+QRect TransparentLabel::text_bounds() const { return text_region().boundingRect(); }
+
+void TransparentLabel::show_text(const QString& text) {
+    if (text == this->text()) return;
+    if (!isVisible() || !updatesEnabled()) {
+        setText(text);
+        return;
+    }
+    const QRegion before = text_region();
+    // QLabel repaints its whole area on a new text; keep it to the pixels that change.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(before + text_region());
 }
 
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
@@ -63,15 +237,21 @@ ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
 
 void ImageButton::set_face(const QImage& face) {
     face_ = face;
+    // Pressed, the button darkens; the background around it stays as it is.
+    pressed_face_ = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!pressed_face_.isNull()) {
+        QPainter p(&pressed_face_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(pressed_face_.rect(), QColor(0, 0, 0, 50));
+    }
     update();
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {
-    if (width() <= 0 || height() <= 0) return;
+    if (width() <= 0 || height() <= 0 || face_.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!face_.isNull()) p.drawImage(rect(), face_);
-    if (isDown()) p.fillRect(rect(), QColor(0, 0, 0, 50));
+    p.drawImage(rect(), isDown() ? pressed_face_ : face_);
 }
 
 void ImageButton::keyPressEvent(QKeyEvent* event) {
@@ -96,6 +276,32 @@ QImage decode_picture(const QByteArray& bytes, QSize max_size) {
     return reader.read();
 }
 
+QImage decode_picture_corner(const QByteArray& bytes, QSize part, QSize* natural) {
+    if (natural) *natural = QSize();
+    if (bytes.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid()) return {};
+    if (natural) *natural = size;
+    const QSize shown = size.boundedTo(part);
+    // Turned pictures are clipped after turning only by cutting the whole picture: read those
+    // whole and cut here. The JPEG reader cuts while decoding, a line at a time.
+    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    if (shown != size && !turned) reader.setClipRect(QRect(QPoint(0, 0), shown));
+    QImage image = reader.read();
+    if (image.isNull() && shown != size) {
+        // A reader that cannot cut first and finds the whole picture too big: show it shrunk
+        // rather than not at all.
+        return decode_picture(bytes, part);
+    }
+    if (!image.isNull() && image.size() != shown) image = image.copy(QRect(QPoint(0, 0), shown));
+    return image;
+}
+
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -105,13 +311,31 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 void PictureBox::set_picture_bytes(const QByteArray& bytes) {
     bytes_ = bytes;
-    image_ = decode_picture(bytes);
+    decode();
     update();
 }
 
 void PictureBox::set_picture_image(const QImage& image) {
+    bytes_.clear();
+    natural_ = image.size();
     image_ = image;
     update();
+}
+
+QSize PictureBox::showable_size() const {
+    QSize limit(4096, 4096);
+    if (auto* screen = this->screen()) limit = screen->size().expandedTo(QSize(1024, 768));
+    return size().boundedTo(limit).expandedTo(QSize(1, 1));
+}
+
+void PictureBox::decode() { image_ = decode_picture_corner(bytes_, showable_size(), &natural_); }
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A box grown past the decoded corner of a larger picture shows more of it.
+    if (bytes_.isEmpty() || image_.isNull()) return;
+    const QSize wanted = natural_.boundedTo(showable_size());
+    if (wanted != image_.size()) decode();
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {

@@ -2,9 +2,16 @@
 // The control kinds of the main window that Qt has no exact match for.
 #include <QAbstractButton>
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QRegion>
+#include <QTextLayout>
 #include <QWidget>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace tirabel::app {
 
@@ -15,11 +22,59 @@ public:
     explicit TransparentLabel(QWidget* parent = nullptr);
     void set_text_colour(QColor colour);
     QColor text_colour() const;
+    // Replaces the text and repaints only where pixels change: the old and the new text's
+    // bounds. While names roll this keeps each frame to the names, not the whole label.
+    void show_text(const QString& text);
+    // Where the current text draws, within the part of the label the window can show.
+    QRegion text_region() const;
+    QRect text_bounds() const;
 
 protected:
-    // Lines are stacked at the font's own spacing, or closer when the label's height asks
-    // for it (a batch of winners gets a fixed height per line), so no line is cut off.
+    // Lines are stacked at the height the text needs as drawn (a fallback font for Chinese
+    // in a Latin face is taller than the face itself), or closer when the label's height asks
+    // for it (a batch of winners gets a fixed height per line): only a label too short for
+    // its lines cuts them, each to its own share of the height.
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // A line of text shaped once: the same names come round again and again while rolling.
+    struct Shape {
+        QTextLayout layout;
+        qreal advance = 0;
+        qreal height = 0;  // ascent and descent of the fonts it uses
+        QRectF ink;        // where its glyphs draw, from the layout's top-left
+    };
+    // A line of the current text in its place on the label.
+    struct Line {
+        std::shared_ptr<const Shape> shape;
+        QPointF origin;
+        QRect bounds;  // where it paints
+    };
+    // The current text cut into lines and placed; kept until the text, font, size or
+    // alignment changes.
+    struct Lines {
+        QString text;
+        QFont font;
+        QSize size;
+        Qt::Alignment alignment;
+        QStringList lines;
+        qint64 top = 0;
+        qint64 pitch = 1;
+        bool squeezed = false;
+        int overhang = 0;  // how far a line's ink may reach outside its box
+        int leading = 0;
+        int pad = 0;  // antialiased edges around the ink
+        mutable std::unordered_map<qint64, Line> placed;
+    };
+    const Lines& lay_out() const;
+    const Line& line(qint64 i) const;
+    std::shared_ptr<const Shape> shape(const QString& text) const;
+    std::pair<qint64, qint64> lines_meeting(const QRect& area) const;
+    int drawn_line_height(const QString& all) const;
+
+    mutable std::optional<Lines> lines_;
+    mutable QHash<QString, std::shared_ptr<Shape>> shapes_;
+    mutable QFont shapes_font_;
 };
 
 // A button that shows a picture as its face. It takes the keyboard focus, and Space or Enter
@@ -37,11 +92,17 @@ protected:
 
 private:
     QImage face_;
+    QImage pressed_face_;  // the face darkened where it is opaque
 };
 
 // Decodes picture bytes, scaling very large pictures down while decoding so a huge header
 // cannot exhaust memory. A null image when the bytes are not a picture.
 QImage decode_picture(const QByteArray& bytes, QSize max_size = QSize(4096, 4096));
+
+// Decodes the top-left part of a picture at its natural size, no larger than `part`: a huge
+// photo costs no more memory than the part shown. `natural` receives the picture's own size
+// (invalid when the bytes are not a picture).
+QImage decode_picture_corner(const QByteArray& bytes, QSize part, QSize* natural = nullptr);
 
 // A box that holds the bytes of an image file and draws the picture at its natural size from
 // the top-left corner, tiled across the box.
@@ -55,13 +116,21 @@ public:
     // Whether the held bytes form a picture that can be shown.
     bool has_picture() const { return !image_.isNull(); }
     void set_picture_image(const QImage& image);
+    // The decoded part of the picture (its top-left corner when it is larger than the box).
+    const QImage& shown_image() const { return image_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The most of a picture the box can show: its own size, no larger than its screen.
+    QSize showable_size() const;
+    void decode();
+
     QByteArray bytes_;
     QImage image_;
+    QSize natural_;  // the held picture's own size
 };
 
 }  // namespace tirabel::app

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <filesystem>
@@ -15,6 +16,20 @@
 #include "store/text_scrambler.h"
 
 namespace tirabel::console {
+namespace {
+
+// The password field shows every typed character as "*", not as the style's own dot.
+class MaskWithStars : public QProxyStyle {
+public:
+    explicit MaskWithStars(QObject* owner) { setParent(owner); }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+}  // namespace
 
 PasswordWindow::PasswordWindow(app::MainWindow& window)
     : QDialog(&window, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -36,6 +51,7 @@ PasswordWindow::PasswordWindow(app::MainWindow& window)
     field_->setObjectName(QStringLiteral("编辑框1"));
     field_->setGeometry(160, 24, 192, 32);
     field_->setEchoMode(QLineEdit::Password);
+    field_->setStyle(new MaskWithStars(field_));
     auto* enter = new QPushButton(QStringLiteral("进入设置"), this);
     enter->setObjectName(QStringLiteral("按钮_登陆"));
     enter->setGeometry(85, 80, 80, 32);

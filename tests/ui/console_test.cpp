@@ -1,4 +1,5 @@
 // The settings panel, the password window, prize pictures and level selection.
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +37,32 @@ protected:
     }
     console::SettingsPanel& panel() { return window->settings_panel(); }
 };
+
+TEST_F(ConsoleTest, TheOpenLevelListTakesTheSelectorsColours) {
+    auto* selector = c<QComboBox>("组合框1");
+    ASSERT_GE(selector->count(), 2);
+    window->show();
+    selector->showPopup();
+    QAbstractItemView* list = selector->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const QImage shot = list->grab().toImage();
+    selector->hidePopup();
+    // The row that is not highlighted: light magenta with navy text.
+    const QRect row = list->visualRect(list->model()->index(selector->currentIndex() == 0 ? 1 : 0, 0));
+    int magenta = 0, navy = 0, other = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c == QColor(255, 168, 255))
+                ++magenta;
+            else if (c.blue() > 2 * c.red() + 20 && c.blue() > 2 * c.green() + 20 && c.red() < 120)
+                ++navy;
+            else
+                ++other;
+        }
+    EXPECT_GT(magenta, row.width() * row.height() / 2) << "background of the list is not light magenta";
+    EXPECT_GT(navy, 10) << "no navy text";
+}
 
 TEST_F(ConsoleTest, SavingWritesExactlyThePanelKeysAndRefillsTheSelector) {
     const std::string before = dir.read("peizhi.a");
@@ -156,6 +183,9 @@ TEST_F(ConsoleTest, PasswordFlows) {
     EXPECT_EQ(first.windowTitle(), QStringLiteral("密码设置！"));
     EXPECT_EQ(first.size(), QSize(380, 180));
     EXPECT_EQ(first.password_field()->echoMode(), QLineEdit::Password);
+    first.password_field()->setText(QStringLiteral("ab1"));
+    EXPECT_EQ(first.password_field()->displayText(), QStringLiteral("***"));
+    first.password_field()->clear();
 
     // No password yet: an empty entry opens the settings and creates the picture folder.
     first.enter_settings();

@@ -1,6 +1,7 @@
 // Picture bytes that are not what they claim: nothing crashes, nothing huge is allocated.
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 
 #include "app/widgets.h"
 #include "support/test_pictures.h"
@@ -33,6 +34,7 @@ TEST(PictureBytes, DecodeOnlyWhatCanBeShownAndNeverHuge) {
         const char* name;
         QByteArray bytes;
         bool picture;
+        bool corner_only = false;
     } cases[] = {
         {"jpeg", good, true},
         {"large photo", jpeg(7000, 6000), true},
@@ -40,8 +42,9 @@ TEST(PictureBytes, DecodeOnlyWhatCanBeShownAndNeverHuge) {
         {"text", QByteArray("not a picture at all"), false},
         {"truncated", good.left(good.size() * 2 / 3), true},
         {"header only", good.left(20), false},
-        // Refused before any pixel memory is taken.
-        {"30000 x 30000 header", jpeg_claiming(30000, 30000), false},
+        // Refused whole before any pixel memory is taken; the prize box decodes only its own
+        // corner of it, which is no more than a truncated file.
+        {"30000 x 30000 header", jpeg_claiming(30000, 30000), false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,9 +55,43 @@ TEST(PictureBytes, DecodeOnlyWhatCanBeShownAndNeverHuge) {
             EXPECT_LE(image.height(), 4096);
         }
         app::PictureBox box;
+        box.resize(270, 220);
         box.set_picture_bytes(c.bytes);
         EXPECT_EQ(box.picture_bytes(), c.bytes);
-        EXPECT_EQ(box.has_picture(), c.picture);
+        EXPECT_EQ(box.has_picture(), c.picture || c.corner_only);
+        EXPECT_LE(box.shown_image().width(), 400);
+        EXPECT_LE(box.shown_image().height(), 300);
+    }
+}
+
+// A photo larger than any screen, white in its top-left 64 x 64 corner and black elsewhere.
+QByteArray photo_with_white_corner(QSize size) {
+    QImage image(size, QImage::Format_Grayscale8);
+    image.fill(0);
+    QPainter(&image).fillRect(0, 0, 64, 64, Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+TEST(PictureBox, ShowsTheTopLeftCornerOfAHugePhotoAtItsNaturalSize) {
+    app::PictureBox box;
+    box.resize(270, 220);
+    box.show();
+    box.set_picture_bytes(photo_with_white_corner(QSize(7000, 6000)));
+    // Only the part the box shows is decoded.
+    EXPECT_EQ(box.shown_image().size(), QSize(270, 220));
+    for (const QSize size : {QSize(270, 220), QSize(500, 400)}) {
+        SCOPED_TRACE(size.width());
+        box.resize(size);
+        EXPECT_EQ(box.shown_image().size(), size);
+        QImage shot(size, QImage::Format_RGB32);
+        box.render(&shot);
+        EXPECT_GT(qGray(shot.pixel(55, 55)), 200) << "the corner is not shown at natural size";
+        EXPECT_LT(qGray(shot.pixel(75, 75)), 50);
+        EXPECT_LT(qGray(shot.pixel(size.width() - 5, size.height() - 5)), 50);
     }
 }
 
