@@ -1,0 +1,128 @@
+#!/bin/sh
+# tirabel [FOLDER]: makes FOLDER an event folder and starts the draw there.
+#
+# The program keeps everything of an event beside its executable: the participant list, the
+# configuration, the results, the prize pictures and the lock that refuses a second copy in the
+# same folder. The installed copy cannot keep anything in the system's folder, so every event
+# folder gets a copy of the executable of its own, and that copy is the one that runs.
+#
+# FOLDER defaults to the current folder when it holds the participant list, and to ~/抽奖活动
+# otherwise. The folder is created when missing. Its copy of the program is replaced when the
+# installed one is newer (a new copy beside it, renamed over it: a copy still running keeps
+# the file it runs from). The sample participant list and configuration are copied in only
+# when missing, so whatever the operator changed there is kept.
+set -u
+
+pool_name='抽奖号码库.txt'
+
+say() {
+    printf 'tirabel: %s\n' "$*" >&2
+}
+
+fail() {
+    say "$@"
+    exit 1
+}
+
+usage() {
+    cat <<'EOF'
+用法：tirabel [文件夹]
+
+把“文件夹”当作一场抽奖活动的文件夹并在那里启动抽奖程序。文件夹不存在时会新建；
+其中没有抽奖程序、抽奖号码库.txt 或 peizhi.a 时，放入程序和示例文件；已有的文件不会改动。
+不写文件夹时：当前文件夹里有 抽奖号码库.txt 就用当前文件夹，否则用 ~/抽奖活动。
+EOF
+}
+
+if [ "${1-}" = "--" ]; then
+    shift
+elif [ $# -ge 1 ]; then
+    case $1 in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -*)
+        say "不认识的选项：$1（以 - 开头的文件夹请写成 ./$1）"
+        usage >&2
+        exit 2
+        ;;
+    esac
+fi
+if [ $# -gt 1 ]; then
+    say "只能指定一个文件夹（有空格的路径请加引号）"
+    usage >&2
+    exit 2
+fi
+
+if [ $# -eq 1 ]; then
+    folder=$1
+    [ -n "$folder" ] || fail "文件夹名是空的"
+elif [ -e "$pool_name" ]; then
+    folder=.
+else
+    [ -n "${HOME-}" ] || fail "没有设置 HOME，请写明活动文件夹：tirabel 文件夹"
+    folder=$HOME/抽奖活动
+fi
+# A relative name that begins with "-" must not read as an option to cp, mv or mkdir.
+case $folder in
+/*) ;;
+*) folder=./$folder ;;
+esac
+
+# The installed program and the samples lie beside the launcher's own folder (../lib, ../share),
+# wherever the package was unpacked.
+self=$(readlink -f -- "$0") || fail "找不到启动脚本自己的位置：$0"
+prefix=$(dirname -- "$(dirname -- "$self")")
+program=$prefix/lib/tirabel/tirabel
+samples=$prefix/share/tirabel/sample
+if [ ! -f "$program" ] || [ ! -x "$program" ]; then
+    fail "找不到抽奖程序 $program，请重新安装 tirabel"
+fi
+
+if [ -d "$folder" ]; then
+    :
+elif [ -e "$folder" ] || [ -L "$folder" ]; then
+    fail "“$folder”不是文件夹，什么也没有改动"
+else
+    mkdir -p "$folder" || fail "无法创建文件夹“$folder”"
+    say "新建了活动文件夹“$folder”"
+fi
+
+# place SOURCE NAME: copies SOURCE to a new file in the folder and renames it to NAME once it is
+# complete, so NAME is never seen half-written; on failure nothing is left behind.
+place() {
+    tmp=$folder/.$2.new.$$
+    if cp "$1" "$tmp" && touch -r "$1" "$tmp" && mv -f "$tmp" "$folder/$2"; then
+        return 0
+    fi
+    rm -f "$tmp"
+    return 1
+}
+
+copy=$folder/tirabel
+if [ -d "$copy" ]; then
+    fail "“$copy”是一个文件夹，放不下抽奖程序，什么也没有改动"
+fi
+# The copy carries the installed program's time (touch -r above): a later package is newer
+# (-nt: dash, bash and POSIX.1-2024 have it). A symbolic link is replaced too: the program takes
+# the folder of the file it runs from, not the link's, as its run folder.
+if [ ! -e "$copy" ] || [ -L "$copy" ] || [ "$program" -nt "$copy" ]; then
+    place "$program" tirabel || fail "无法把抽奖程序放入“$folder”（文件夹只读或磁盘已满？）"
+fi
+
+# sample SOURCE NAME: the sample SOURCE becomes the folder's NAME, unless the folder has one.
+sample() {
+    if [ ! -e "$folder/$2" ] && [ ! -L "$folder/$2" ]; then
+        place "$samples/$1" "$2" || fail "无法把示例文件 $2 放入“$folder”"
+        say "放入了示例文件“$folder/$2”"
+    fi
+}
+sample "$pool_name" "$pool_name"
+# Kept as peizhi.ini in the package: package checkers take a name ending in .a for a library.
+sample peizhi.ini peizhi.a
+
+# From its own folder, as if started there by hand: the optional title file cjini.txt is read
+# from the current folder.
+cd "$folder" || fail "无法进入文件夹“$folder”"
+exec ./tirabel
