@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -57,6 +58,7 @@ struct SpawnOptions {
     fs::path cwd;
     int stdout_fd = -1;  // -1: /dev/null
     int stderr_fd = -1;
+    std::optional<uid_t> user;  // run as this user (and the group of the same number); needs root
 };
 
 // Starts argv[0] (searched in PATH) in a process group of its own, so that it and anything it
@@ -70,6 +72,10 @@ pid_t spawn(std::vector<std::string> argv, SpawnOptions options) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
+        if (options.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
+            ::_exit(125);
+        }
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         ::dup2(null_fd, STDIN_FILENO);
         ::dup2(options.stdout_fd >= 0 ? options.stdout_fd : null_fd, STDOUT_FILENO);
@@ -151,7 +157,7 @@ void Session::start_xvfb(int width, int height) {
         // -noreset: without it the server resets whenever its last client disconnects, and a
         // program connecting during the reset fails with "could not connect to display".
         pid_t pid = spawn({"Xvfb", ":" + number, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                          {child_environment({}, {}), {}, log, log});
+                          {child_environment({}, {}), {}, log, log, {}});
         ::close(log);
         if (pid < 0) throw std::runtime_error("cannot start Xvfb");
 
@@ -225,6 +231,11 @@ pid_t Session::start_program() {
         fs::copy_file(TIRABEL_BINARY, program);
         fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
     }
+    return start_command({program.string()}, run_dir_);
+}
+
+pid_t Session::start_command(const std::vector<std::string>& argv, const fs::path& cwd,
+                             std::optional<uid_t> user) {
     if (program_pid_ > 0 && !program_status_ && program_is_child_) other_programs_.push_back(program_pid_);
 
     // A desktop of its own: no settings, sound server, session bus or accessibility bus of the
@@ -242,11 +253,11 @@ pid_t Session::start_program() {
         {"WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "PULSE_SERVER",
          "QT_QPA_PLATFORMTHEME", "QT_MEDIA_BACKEND", "SESSION_MANAGER"});
     int log = open_log(temp_root_ / "program.log");
-    program_pid_ = spawn({program.string()}, {std::move(env), run_dir_, log, log});
+    program_pid_ = spawn(argv, {std::move(env), cwd, log, log, user});
     ::close(log);
     program_status_.reset();
     program_is_child_ = true;
-    if (program_pid_ < 0) throw std::runtime_error("cannot start " + program.string());
+    if (program_pid_ < 0) throw std::runtime_error("cannot start " + argv.front());
     return program_pid_;
 }
 
@@ -310,7 +321,7 @@ CommandResult Session::run(const std::vector<std::string>& argv, int timeout_s) 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
     int log = open_log(temp_root_ / "commands.log");
-    pid_t pid = spawn(full, {child_environment({"DISPLAY=" + display_}, {}), {}, pipe_fds[1], log});
+    pid_t pid = spawn(full, {child_environment({"DISPLAY=" + display_}, {}), {}, pipe_fds[1], log, {}});
     ::close(pipe_fds[1]);
     ::close(log);
 

@@ -49,6 +49,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     const std::filesystem::path& run_directory() const { return run_dir_; }
+    // HOME of every program started: a private folder of the session.
+    const std::filesystem::path& home_directory() const { return home_dir_; }
     const std::string& display() const { return display_; }
 
     // Writes `bytes` unchanged to `relative_name` (UTF-8 file name) inside the run directory,
@@ -60,6 +62,11 @@ public:
     // started before, if any, keeps running (see other_program_running) and the new one is
     // the program every other call is about.
     pid_t start_program();
+    // Starts `argv` in `cwd` as the program is started, in the same private desktop, and makes
+    // it the current program: for a command that starts the program by exec, such as the
+    // launcher, the program keeps its process id. `user` runs it as that user (needs root).
+    pid_t start_command(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                        std::optional<uid_t> user = std::nullopt);
     pid_t program_pid() const { return program_pid_; }
     // Whether a program started before the current one still runs.
     bool other_program_running(pid_t pid);
@@ -83,6 +90,9 @@ public:
     // programs then see one screen per monitor. True when xrandr took it.
     bool add_monitor(const std::string& name, const WindowGeometry& area);
 
+    // Runs a command (searched in PATH) on this display, bounded by `timeout_s`; its standard
+    // error goes to the session's log.
+    CommandResult run(const std::vector<std::string>& argv, int timeout_s);
     // Runs `xdotool args...` against this display, bounded by `timeout_s`.
     CommandResult xdotool(const std::vector<std::string>& args, int timeout_s = 20);
     // Moves the pointer to a screen point and clicks `button` there (1 left, 3 right). True when
@@ -111,6 +121,8 @@ public:
     // A program ended by a signal reports 128 + signal number.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
     bool program_running();
+    // Ends the current program (SIGTERM to its process group, SIGKILL after 3 seconds).
+    void stop_program() { stop_process(program_pid_, &program_status_); }
 
     // The smallest rectangle around the pixels of exactly `colour` (an ImageMagick colour such
     // as "rgb(255,255,255)") inside `region` of a PNG file, in screen coordinates; nullopt when
@@ -141,7 +153,6 @@ public:
     static void sleep_ms(int ms);
 
 private:
-    CommandResult run(const std::vector<std::string>& argv, int timeout_s);
     void start_xvfb(int width, int height);
     void stop_process(pid_t& pid, std::optional<int>* status = nullptr);
 

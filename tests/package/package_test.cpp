@@ -1,0 +1,563 @@
+// What an operator installs: the Debian package and the portable event folder, as cpack made
+// them from this build (the package_build fixture). The package is unpacked into a temporary
+// root with dpkg-deb, its control fields and files are read, and its launcher is run from there
+// under Xvfb, as the desktop entry or a terminal would run the installed one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+
+namespace tirabel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// "抽奖程序已经在运行！" comes in a box with the default caption.
+constexpr const char* kRunningCaption = kDefaultCaption;
+constexpr const char* kDefaultFolderName = "抽奖活动";
+constexpr uid_t kNobody = 65534;
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+// The one file in `folder` whose name starts with `prefix` and ends with `suffix`.
+fs::path only_file(const fs::path& folder, const std::string& prefix, const std::string& suffix) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+            name.ends_with(suffix))
+            found.push_back(entry.path());
+    }
+    if (found.size() != 1) {
+        ADD_FAILURE() << found.size() << " files " << prefix << "*" << suffix << " in " << folder;
+        return {};
+    }
+    return found.front();
+}
+
+// Names of the files and folders in `folder`, sorted; the empty list for no folder.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Package names of a Depends field: alternatives and versions dropped.
+std::set<std::string> package_names(const std::string& depends) {
+    std::set<std::string> names;
+    std::string name;
+    bool in_name = true;
+    for (char c : depends + ",") {
+        if (c == ',' || c == '|') {
+            if (!name.empty()) names.insert(name);
+            name.clear();
+            in_name = true;
+        } else if (c == ' ' || c == '(' || c == '\n') {
+            if (!name.empty()) in_name = false;
+        } else if (in_name) {
+            name += c;
+        }
+    }
+    return names;
+}
+
+// Width and height from a PNG file's header, {0, 0} when it is none.
+std::pair<int, int> png_size(const fs::path& file) {
+    const std::string bytes = read_bytes(file);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        int v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+bool executable(const fs::path& file) {
+    return ::access(file.c_str(), X_OK) == 0 && fs::is_regular_file(file);
+}
+
+class PackageTest : public ProgramFixture {
+protected:
+    void SetUp() override {
+        deb_ = only_file(TIRABEL_PACKAGE_DIR, std::string("tirabel_") + TIRABEL_VERSION + "_", ".deb");
+        ASSERT_FALSE(deb_.empty()) << "package_build made no Debian package";
+        root_ = session_.temp_root() / "root";
+        ASSERT_EQ(session_.run({"dpkg-deb", "-x", deb_.string(), root_.string()}, 60).exit_code, 0)
+            << "dpkg-deb -x " << deb_;
+        launcher_ = root_ / "usr/bin/tirabel";
+        installed_ = root_ / "usr/lib/tirabel/tirabel";
+        samples_ = root_ / "usr/share/tirabel/sample";
+    }
+
+    // A field of the package's control file, without its line end.
+    std::string control_field(const std::string& name) {
+        std::string value = session_.run({"dpkg-deb", "-f", deb_.string(), name}, 30).output;
+        while (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    }
+
+    // Runs the unpacked launcher with `args` in `cwd` and waits for it to end, for calls that
+    // must not get as far as the program. Returns its exit status; what it printed is in `said`.
+    int run_launcher_to_end(const std::vector<std::string>& args, const fs::path& cwd, std::string& said,
+                            std::optional<uid_t> user = std::nullopt) {
+        const std::size_t before = session_.program_log().size();
+        std::vector<std::string> argv = {launcher_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        session_.start_command(argv, cwd, user);
+        const std::optional<int> status = session_.wait_for_exit(20s);
+        said = session_.program_log().substr(before);
+        if (!status) {
+            session_.stop_program();
+            ADD_FAILURE() << "the launcher did not end; it said: " << said;
+            return -1;
+        }
+        return *status;
+    }
+
+    // Runs the unpacked launcher and waits for the program's full-screen window.
+    void start_launcher(const std::vector<std::string>& args, const fs::path& cwd) {
+        std::vector<std::string> argv = {launcher_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        session_.start_command(argv, cwd);
+        ASSERT_TRUE(wait_for_main_window())
+            << "no full-screen window after the launcher; it said: " << session_.program_log();
+    }
+
+    // The file the current program runs from: the launcher ends in exec, so it is the process
+    // that started as the launcher.
+    fs::path running_executable() {
+        std::error_code ec;
+        return fs::read_symlink("/proc/" + std::to_string(session_.program_pid()) + "/exe", ec);
+    }
+
+    // An event folder as the launcher leaves it: its own copy of the installed program, which
+    // is the one running and holds its run lock there, and no temporary file.
+    void expect_event_folder(const fs::path& folder) {
+        EXPECT_TRUE(executable(folder / "tirabel")) << folder;
+        EXPECT_EQ(read_bytes(folder / "tirabel"), read_bytes(installed_))
+            << "the folder's copy of the program";
+        // The copy carries the installed program's time: a later package then counts as newer,
+        // however long ago the copy was made.
+        std::error_code ec;
+        EXPECT_EQ(fs::last_write_time(folder / "tirabel", ec), fs::last_write_time(installed_, ec));
+        EXPECT_EQ(running_executable(), fs::canonical(folder) / "tirabel")
+            << "the program runs from elsewhere";
+        EXPECT_TRUE(fs::exists(folder / ".tirabel.lock")) << "the program's run folder is not " << folder;
+        for (const std::string& name : names_in(folder))
+            EXPECT_EQ(name.find(".new"), std::string::npos) << "a temporary file was left: " << name;
+    }
+
+    void expect_samples(const fs::path& folder) {
+        EXPECT_EQ(read_bytes(folder / kPoolFileName), read_bytes(samples_ / kPoolFileName));
+        EXPECT_EQ(read_bytes(folder / kConfigFileName), read_bytes(samples_ / "peizhi.ini"));
+    }
+
+    fs::path deb_;
+    fs::path root_;
+    fs::path launcher_;
+    fs::path installed_;
+    fs::path samples_;
+};
+
+// --- The Debian package ----------------------------------------------------------------------
+
+TEST_F(PackageTest, ControlFieldsNameThePackageAndWhatItNeedsAtRunTime) {
+    EXPECT_EQ(control_field("Package"), "tirabel");
+    EXPECT_EQ(control_field("Version"), TIRABEL_VERSION);
+    EXPECT_EQ(deb_.filename().string(),
+              std::string("tirabel_") + TIRABEL_VERSION + "_" + control_field("Architecture") + ".deb");
+
+    const std::string depends = control_field("Depends");
+    const std::set<std::string> names = package_names(depends);
+    const struct {
+        const char* package;
+        const char* why;
+    } needs[] = {
+        {"qt6-qpa-plugins", "the X11 plugin: without it no window opens"},
+        {"qt6-image-formats-plugins", "pictures beyond JPEG and PNG for the background and the prizes"},
+        {"gstreamer1.0-plugins-base", "WAV sounds of the draw"},
+        {"gstreamer1.0-plugins-good", "MP3 background music"},
+        {"gstreamer1.0-pulseaudio", "sound output"},
+        {"fonts-noto-cjk", "Chinese text"},
+        {"qt6-translations-l10n", "Qt's own buttons and dialogs in Chinese"},
+        // Computed from the binary.
+        {"libqt6widgets6", "linked"},
+        {"libqt6multimedia6", "linked, and the multimedia backend"},
+        {"libc6", "linked"},
+    };
+    for (const auto& need : needs)
+        EXPECT_EQ(names.count(need.package), 1u)
+            << need.package << " (" << need.why << ") missing from Depends: " << depends;
+}
+
+TEST_F(PackageTest, HoldsTheProgramTheLauncherTheDesktopEntryAndTheSamples) {
+    EXPECT_TRUE(executable(installed_));
+    EXPECT_EQ(read_bytes(installed_).substr(0, 4),
+              "\x7f"
+              "ELF");
+    EXPECT_TRUE(executable(launcher_));
+    EXPECT_EQ(read_bytes(launcher_).substr(0, 10), "#!/bin/sh\n");
+
+    // The sample event: the same as the demo's, 300 entries and three prize levels.
+    const std::vector<std::string> pool = crlf_lines(read_bytes(samples_ / kPoolFileName));
+    EXPECT_EQ(pool.size(), 300u);
+    const std::string config = text::to_utf8(read_bytes(samples_ / "peizhi.ini"));
+    for (const char* level : {"特等奖=特等奖", "一等奖=一等奖", "二等奖=二等奖"})
+        EXPECT_NE(config.find(level), std::string::npos) << level;
+
+    // The desktop entry starts the launcher without a folder.
+    std::istringstream entry(read_bytes(root_ / "usr/share/applications/tirabel.desktop"));
+    std::map<std::string, std::string> keys;
+    std::string line;
+    ASSERT_TRUE(std::getline(entry, line));
+    EXPECT_EQ(line, "[Desktop Entry]");
+    while (std::getline(entry, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    const std::pair<const char*, const char*> expected[] = {
+        {"Type", "Application"}, {"Name", "Tirabel 抽奖"}, {"Exec", "tirabel"},
+        {"Icon", "tirabel"},     {"Terminal", "false"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(keys[key], value) << key;
+    const text::Utf8Profile comment = text::profile_utf8(keys["Comment"]);
+    EXPECT_TRUE(comment.valid && comment.cjk > 0) << "Comment is not Chinese: " << keys["Comment"];
+    EXPECT_TRUE(keys["Categories"].find("Office;") != std::string::npos ||
+                keys["Categories"].find("AudioVideo;") != std::string::npos)
+        << keys["Categories"];
+}
+
+TEST_F(PackageTest, IconsAtEveryHicolorSize) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string dimension = std::to_string(size) + "x" + std::to_string(size);
+        const fs::path icon = root_ / "usr/share/icons/hicolor" / dimension / "apps/tirabel.png";
+        EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
+    }
+}
+
+TEST_F(PackageTest, LintianFindsNoError) {
+    // --fail-on error: a non-zero exit for an error-level finding (or for lintian failing).
+    const CommandResult r = session_.run({"lintian", "--fail-on", "error", deb_.string()}, 150);
+    EXPECT_EQ(r.exit_code, 0) << "lintian:\n" << r.output;
+    EXPECT_EQ(r.output.find("E: "), std::string::npos) << r.output;
+}
+
+// --- The launcher ----------------------------------------------------------------------------
+
+TEST_F(PackageTest, LauncherMakesANewFolderAnEventFolder) {
+    // A path with spaces and Chinese characters, two levels of it missing.
+    const fs::path folder = session_.temp_root() / "年会 活动" / "2026 抽奖";
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, session_.temp_root()));
+    expect_event_folder(folder);
+    expect_samples(folder);
+    EXPECT_EQ(names_in(folder),
+              (std::vector<std::string>{".tirabel.lock", "peizhi.a", "tirabel", kPoolFileName}));
+}
+
+TEST_F(PackageTest, LauncherWithoutAFolder) {
+    // The current folder when it holds a participant list, else 抽奖活动 in the home folder.
+    const struct {
+        const char* name;
+        bool cwd_has_pool;
+    } cases[] = {{"current folder with a participant list", true}, {"any other current folder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path cwd =
+            session_.temp_root() / (std::string("cwd-") + (c.cwd_has_pool ? "pool" : "none"));
+        const fs::path home_event = session_.home_directory() / kDefaultFolderName;
+        fs::create_directories(cwd);
+        fs::remove_all(home_event);
+        const std::string own_pool = event_pool();
+        if (c.cwd_has_pool) write_bytes(cwd / kPoolFileName, own_pool);
+
+        ASSERT_NO_FATAL_FAILURE(start_launcher({}, cwd));
+        if (c.cwd_has_pool) {
+            expect_event_folder(cwd);
+            EXPECT_EQ(read_bytes(cwd / kPoolFileName), own_pool) << "the operator's list was replaced";
+            EXPECT_EQ(read_bytes(cwd / kConfigFileName), read_bytes(samples_ / "peizhi.ini"));
+            EXPECT_FALSE(fs::exists(home_event));
+        } else {
+            expect_event_folder(home_event);
+            expect_samples(home_event);
+            EXPECT_EQ(names_in(cwd), std::vector<std::string>{})
+                << "something was written to the current folder";
+        }
+        session_.stop_program();
+    }
+}
+
+TEST_F(PackageTest, SecondCallKeepsWhatTheOperatorChanged) {
+    const fs::path folder = session_.temp_root() / "活动";
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, session_.temp_root()));
+    session_.stop_program();
+
+    const std::string own_pool = event_pool();
+    const std::string own_config = event_config();
+    write_bytes(folder / kPoolFileName, own_pool);
+    write_bytes(folder / kConfigFileName, own_config);
+    write_bytes(folder / kResultsFileName, "P01  ------  一等奖\r\n");
+
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, session_.temp_root()));
+    expect_event_folder(folder);
+    EXPECT_EQ(read_bytes(folder / kPoolFileName), own_pool);
+    EXPECT_EQ(read_bytes(folder / kConfigFileName), own_config);
+    EXPECT_EQ(read_bytes(folder / kResultsFileName), "P01  ------  一等奖\r\n");
+}
+
+// Sets a file's modification time to `seconds` since 1970 (the launcher compares these).
+void set_mtime(const fs::path& file, std::time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    if (::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("cannot set the time of " + file.string());
+}
+
+constexpr std::time_t kYear2001 = 978307200;
+constexpr std::time_t kYear2099 = 4070908800;
+
+// A stand-in for a program in the folder: a script that ends at once with `status`.
+void stand_in_program(const fs::path& file, int status, std::time_t mtime) {
+    write_bytes(file, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+    fs::permissions(file, fs::perms::owner_all);
+    set_mtime(file, mtime);
+}
+
+// The folder's copy of the program is replaced when it is older than the installed one or a
+// link (the program takes the folder of the file it runs from, not the link's); a newer one,
+// say an operator's later build, is kept and started.
+TEST_F(PackageTest, FolderCopyOfTheProgramIsReplacedOnlyWhenOlder) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& copy, const fs::path& installed)> prepare;
+        bool replaced;
+    } cases[] = {
+        {"older copy", [](const fs::path& copy, const fs::path&) { stand_in_program(copy, 42, kYear2001); },
+         true},
+        {"link to the installed program",
+         [](const fs::path& copy, const fs::path& installed) { fs::create_symlink(installed, copy); }, true},
+        {"newer copy", [](const fs::path& copy, const fs::path&) { stand_in_program(copy, 42, kYear2099); },
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = session_.temp_root() / ("folder " + std::to_string(++n));
+        fs::create_directories(folder);
+        c.prepare(folder / "tirabel", installed_);
+        const std::string before = read_bytes(folder / "tirabel");
+
+        if (c.replaced) {
+            ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, session_.temp_root()));
+            EXPECT_FALSE(fs::is_symlink(folder / "tirabel"));
+            expect_event_folder(folder);
+            session_.stop_program();
+        } else {
+            std::string said;
+            EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said), 42)
+                << "the folder's own program did not run; the launcher said: " << said;
+            EXPECT_EQ(read_bytes(folder / "tirabel"), before);
+        }
+        expect_samples(folder);
+    }
+}
+
+// Input the launcher refuses: a message on the terminal, an exit status that says so, and
+// nothing written anywhere.
+TEST_F(PackageTest, LauncherRefusesBadInputAndWritesNothing) {
+    const fs::path place = session_.temp_root() / "坏的 输入";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"folder is a file",
+         [&] { write_bytes(place / "名单 文件.txt", "A0001\r\n"); },
+         {(place / "名单 文件.txt").string()},
+         1,
+         "不是文件夹"},
+        {"folder is a dangling link",
+         [&] { fs::create_symlink(place / "nowhere", place / "link"); },
+         {(place / "link").string()},
+         1,
+         "不是文件夹"},
+        {"the program's place is a folder",
+         [&] { fs::create_directories(place / "event/tirabel"); },
+         {(place / "event").string()},
+         1,
+         "是一个文件夹"},
+        {"empty folder name", [] {}, {""}, 1, "空"},
+        {"two folders", [] {}, {(place / "a").string(), (place / "b").string()}, 2, "用法"},
+        {"unknown option", [] {}, {"-x"}, 2, "./-x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(place);
+        fs::create_directories(place);
+        c.prepare();
+        const std::vector<std::string> before = names_in(place);
+        std::map<std::string, std::string> contents;
+        for (const std::string& name : before) {
+            if (fs::is_regular_file(place / name)) contents[name] = read_bytes(place / name);
+        }
+
+        std::string said;
+        EXPECT_EQ(run_launcher_to_end(c.args, place, said), c.status) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << "the launcher said: " << said;
+        EXPECT_EQ(names_in(place), before);
+        for (const auto& [name, bytes] : contents) EXPECT_EQ(read_bytes(place / name), bytes) << name;
+        if (fs::is_directory(place / "event")) {
+            EXPECT_EQ(names_in(place / "event"), std::vector<std::string>{"tirabel"});
+        }
+    }
+}
+
+// A folder the operator may not write to: the launcher says so and leaves nothing half-written.
+// Permission bits do not bind root: as root the launcher runs as nobody, in folders of root's.
+TEST_F(PackageTest, LauncherInAReadOnlyPlace) {
+    const bool root = ::geteuid() == 0;
+    std::optional<uid_t> user;
+    if (root) {
+        user = kNobody;
+        // nobody must reach the unpacked package and the folders.
+        fs::permissions(session_.temp_root(), fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+    }
+    const struct {
+        const char* name;
+        const char* read_only;  // the folder made read-only, under the temporary root
+        const char* folder;     // the launcher's folder, under the temporary root
+        const char* message;
+    } cases[] = {
+        {"existing folder", "只读 活动", "只读 活动", "无法把抽奖程序放入"},
+        {"new folder in a read-only one", "只读 上级", "只读 上级/新 活动", "无法创建文件夹"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path read_only = session_.temp_root() / c.read_only;
+        fs::create_directories(read_only);
+        if (!root) fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
+
+        std::string said;
+        EXPECT_EQ(run_launcher_to_end({(session_.temp_root() / c.folder).string()}, session_.temp_root(),
+                                      said, user),
+                  1)
+            << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << "the launcher said: " << said;
+        EXPECT_EQ(names_in(read_only), std::vector<std::string>{}) << "something was written";
+        fs::permissions(read_only, fs::perms::owner_all);
+    }
+}
+
+// A second start in a folder whose program runs: the launcher renames a new copy over the busy
+// executable (a running file cannot be written, but it can be replaced), and the new program
+// finds the folder's run lock taken and says so; the first one goes on.
+TEST_F(PackageTest, SecondStartWhileTheFolderProgramRuns) {
+    const fs::path folder = session_.temp_root() / "正在 抽奖";
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, session_.temp_root()));
+    const pid_t first = session_.program_pid();
+    const std::string first_window = wait_for_full_screen_window();
+    // Make the running copy look older than the installed program, so it is replaced.
+    set_mtime(folder / "tirabel", kYear2001);
+
+    session_.start_command({launcher_.string(), folder.string()}, session_.temp_root());
+    ASSERT_FALSE(wait_for_box(kRunningCaption).empty());
+    EXPECT_TRUE(session_.other_program_running(first));
+    EXPECT_EQ(read_bytes(folder / "tirabel"), read_bytes(installed_)) << "the busy copy was not replaced";
+
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    EXPECT_EQ(session_.wait_for_exit(10s), std::optional<int>(0)) << "the second program did not end";
+    EXPECT_TRUE(session_.other_program_running(first)) << "the first program ended";
+    const auto windows = session_.find_windows_by_name(kMainWindowTitle);
+    EXPECT_NE(std::find(windows.begin(), windows.end(), first_window), windows.end())
+        << "the first program's window is gone";
+}
+
+// --- The portable folder ---------------------------------------------------------------------
+
+class PortableTest : public PackageTest {
+protected:
+    void SetUp() override {
+        PackageTest::SetUp();
+        tarball_ =
+            only_file(TIRABEL_PACKAGE_DIR, std::string("tirabel-") + TIRABEL_VERSION + "-linux-", ".tar.gz");
+        ASSERT_FALSE(tarball_.empty()) << "package_build made no portable folder";
+        const std::string name = tarball_.filename().string();
+        top_ = name.substr(0, name.size() - std::string(".tar.gz").size());
+        unpacked_ = session_.temp_root() / "portable";
+        fs::create_directories(unpacked_);
+        ASSERT_EQ(session_.run({"tar", "-xzf", tarball_.string(), "-C", unpacked_.string()}, 60).exit_code,
+                  0);
+    }
+
+    fs::path tarball_;
+    std::string top_;  // the folder inside the archive
+    fs::path unpacked_;
+};
+
+TEST_F(PortableTest, HoldsTheProgramTheSamplesAndInstructions) {
+    EXPECT_EQ(names_in(unpacked_), std::vector<std::string>{top_});
+    const fs::path folder = unpacked_ / top_;
+    EXPECT_EQ(names_in(folder),
+              (std::vector<std::string>{"peizhi.a", "tirabel", "使用说明.txt", kPoolFileName}));
+    EXPECT_TRUE(executable(folder / "tirabel"));
+    EXPECT_EQ(read_bytes(folder / "tirabel"), read_bytes(installed_))
+        << "not the program of the Debian package";
+    expect_samples(folder);
+
+    // The instructions are Chinese in UTF-8, and their install command names every package the
+    // Debian package depends on.
+    const std::string instructions = read_bytes(folder / "使用说明.txt");
+    const text::Utf8Profile profile = text::profile_utf8(instructions);
+    EXPECT_TRUE(profile.valid && profile.cjk > 0);
+    const auto at = instructions.find("sudo apt-get install ");
+    ASSERT_NE(at, std::string::npos) << instructions;
+    std::istringstream command(instructions.substr(at, instructions.find('\n', at) - at));
+    std::set<std::string> words{std::istream_iterator<std::string>(command),
+                                std::istream_iterator<std::string>()};
+    for (const std::string& package : package_names(control_field("Depends")))
+        EXPECT_EQ(words.count(package), 1u) << package << " is not in the install command";
+}
+
+TEST_F(PortableTest, ProgramStartsInItsFolder) {
+    const fs::path folder = unpacked_ / top_;
+    session_.start_command({(folder / "tirabel").string()}, folder);
+    ASSERT_TRUE(wait_for_main_window());
+    EXPECT_TRUE(fs::exists(folder / ".tirabel.lock")) << "the program's run folder is not its own";
+    shot_for_review("portable_folder");
+}
+
+}  // namespace
+}  // namespace tirabel::e2e
