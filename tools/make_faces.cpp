@@ -13,7 +13,6 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
@@ -22,6 +21,8 @@
 #include <QString>
 #include <cstdio>
 #include <functional>
+
+#include "image_files.h"
 
 namespace tirabel::tools {
 namespace {
@@ -162,25 +163,13 @@ QImage draw_panel_icon() {
     return image;
 }
 
-bool save(const QImage& image, const QString& path) {
-    QImageWriter writer(path, "png");
-    if (!writer.write(image)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
-        return false;
-    }
-    std::printf("%s: %d x %d\n", qPrintable(path), image.width(), image.height());
-    return true;
-}
-
 }  // namespace
 }  // namespace tirabel::tools
 
 int main(int argc, char** argv) {
     using namespace tirabel::tools;
     QGuiApplication app(argc, argv);
-    const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(directory);
-    const QDir out(directory);
+    const QDir out = output_directory(argc, argv);
 
     // Without the CJK face the captions would come from whatever fallback is around; say so loudly.
     const QFontInfo resolved(caption_font());
@@ -211,8 +200,8 @@ int main(int argc, char** argv) {
         .draw_symbol = draw_square,
     };
 
-    const bool ok = save(draw_face(start), out.filePath("start.png")) &&
-                    save(draw_face(stop), out.filePath("stop.png")) &&
-                    save(draw_panel_icon(), out.filePath("panel_icon.png"));
+    const bool ok = save_image(draw_face(start), out.filePath("start.png")) &&
+                    save_image(draw_face(stop), out.filePath("stop.png")) &&
+                    save_image(draw_panel_icon(), out.filePath("panel_icon.png"));
     return ok ? 0 : 1;
 }

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,8 +19,9 @@
 #include <QRadialGradient>
 #include <QString>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
+
+#include "image_files.h"
 
 namespace tirabel::tools {
 namespace {
@@ -119,27 +119,15 @@ QImage draw_icon(int size) {
     return image;
 }
 
-bool save(const QImage& image, const QString& path) {
-    QImageWriter writer(path, "png");
-    if (!writer.write(image)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
-        return false;
-    }
-    std::printf("%s: %d x %d\n", qPrintable(path), image.width(), image.height());
-    return true;
-}
-
 }  // namespace
 }  // namespace tirabel::tools
 
 int main(int argc, char** argv) {
     using namespace tirabel::tools;
     QGuiApplication app(argc, argv);
-    const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(directory);
-    const QDir out(directory);
+    const QDir out = output_directory(argc, argv);
     for (int size : icon_sizes) {
-        if (!save(draw_icon(size), out.filePath(QStringLiteral("tirabel-%1.png").arg(size)))) return 1;
+        if (!save_image(draw_icon(size), out.filePath(QStringLiteral("tirabel-%1.png").arg(size)))) return 1;
     }
     return 0;
 }
