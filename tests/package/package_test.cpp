@@ -20,28 +20,21 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "temp_dir.h"
 
 namespace tirabel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testing::names_in;
+using testing::read_bytes;
+using testing::write_bytes;
 
 // "抽奖程序已经在运行！" comes in a box with the default caption.
 constexpr const char* kRunningCaption = kDefaultCaption;
 constexpr const char* kDefaultFolderName = "抽奖活动";
 constexpr uid_t kNobody = 65534;
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-}
 
 // The one file in `folder` whose name starts with `prefix` and ends with `suffix`.
 fs::path only_file(const fs::path& folder, const std::string& prefix, const std::string& suffix) {
@@ -58,16 +51,6 @@ fs::path only_file(const fs::path& folder, const std::string& prefix, const std:
         return {};
     }
     return found.front();
-}
-
-// Names of the files and folders in `folder`, sorted; the empty list for no folder.
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Package names of a Depends field: alternatives and versions dropped.

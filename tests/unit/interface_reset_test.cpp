@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using testing::names_in;
 using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
@@ -25,14 +26,6 @@ using text::gbk;
 
 constexpr const char* kLevelWords[8] = {"特等奖", "一等奖", "二等奖", "三等奖",
                                         "四等奖", "五等奖", "六等奖", "七等奖"};
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 ResetFields three_levels() {
     ResetFields f;

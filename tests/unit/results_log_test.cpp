@@ -26,21 +26,13 @@ namespace fs = std::filesystem;
 using testing::DiskRoom;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::names_in;
 using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
 using text::gbk;
 
 constexpr const char* kStamp = "20240101-120000";
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class ResultsLogTest : public ::testing::Test {
 protected:
