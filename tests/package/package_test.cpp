@@ -230,8 +230,13 @@ TEST_F(PackageTest, HoldsTheProgramTheLauncherTheDesktopEntryAndTheSamples) {
         if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
     }
     const std::pair<const char*, const char*> expected[] = {
-        {"Type", "Application"}, {"Name", "Tirabel 抽奖"}, {"Exec", "tirabel"},
-        {"Icon", "tirabel"},     {"Terminal", "false"},
+        {"Type", "Application"},
+        {"Name", "Tirabel 抽奖"},
+        {"Exec", "tirabel"},
+        {"Icon", "tirabel"},
+        {"Terminal", "false"},
+        // The window's class, so that the desktop shows the entry's name and icon for it.
+        {"StartupWMClass", "Tirabel"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(keys[key], value) << key;
     const text::Utf8Profile comment = text::profile_utf8(keys["Comment"]);
