@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 #include "app/fonts.h"
 #include "app/main_window.h"
+#include "app/resources.h"
 #include "app/startup.h"
 #include "draw/random.h"
 #include "platform/qt_platform.h"
@@ -34,6 +36,10 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tirabel"));
     install_qt_translations();
+    init_resources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/tirabel-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     register_font_substitutes();
     QFont base(QStringLiteral("Noto Sans CJK SC"));
     base.setPointSize(9);

@@ -39,6 +39,10 @@ TEST_F(WindowTest, MainWindowCoversTheScreen) {
     const auto named = session_.find_windows_by_name(kMainWindowTitle);
     EXPECT_NE(std::find(named.begin(), named.end(), window), named.end())
         << "the full-screen window is not titled " << kMainWindowTitle;
+    // The program's own icon, for the task bar and the window switcher.
+    const CommandResult icon = session_.run({"xprop", "-id", window, "_NET_WM_ICON"}, 10);
+    EXPECT_NE(icon.output.find("Icon ("), std::string::npos)
+        << "no window icon: " << icon.output.substr(0, 200);
     EXPECT_TRUE(session_.program_running());
 }
 
