@@ -27,8 +27,7 @@ constexpr int kScrollIntervalMs = 500;
 QString results_file_text(const app::MainWindow& window) {
     store::FileBytes file = store::read_file_bytes(window.run_directory() / draw::kResultsFileName);
     if (file.status != store::ReadStatus::ok) return {};
-    std::string_view bytes = file.bytes;
-    return app::to_qstring(bytes.substr(0, bytes.find('\0')));  // the text ends at a zero byte
+    return QString::fromStdString(draw::results_page_text(file.bytes));
 }
 
 }  // namespace

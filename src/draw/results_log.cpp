@@ -90,6 +90,10 @@ constexpr std::int64_t kSyncIntervalMs = 50;
 
 }  // namespace
 
+std::string results_page_text(std::string_view file_bytes) {
+    return text::to_utf8(file_bytes.substr(0, file_bytes.find('\0')));  // the text ends at a zero byte
+}
+
 ResultsLog::ResultsLog(fs::path file, std::function<std::string()> timestamp)
     : file_(std::move(file)), timestamp_(timestamp ? std::move(timestamp) : local_timestamp) {}
 

@@ -21,6 +21,10 @@ inline constexpr const char* kResultsBackupFolder = "抽奖结果备份";
 inline constexpr const char* kResultsNotWrittenMessage =
     "抽奖结果未能全部写入文件（磁盘已满或没有写入权限）！请立即记下屏幕上的中奖名单。";
 
+// The results file's bytes as the results page shows them: the text up to the first zero byte,
+// as UTF-8 (bytes that are not GBK show as replacement marks).
+std::string results_page_text(std::string_view file_bytes);
+
 class ResultsLog {
 public:
     // `timestamp` gives "YYYYMMDD-HHMMSS" for backup names (local time by default).

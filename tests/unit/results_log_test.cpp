@@ -338,5 +338,21 @@ TEST_F(ResultsLogTest, FailedBackupDoesNotHoldBackTheResults) {
     EXPECT_EQ(read_bytes(file_), log.text());
 }
 
+TEST(ResultsPageText, ShowsTheFileUpToItsFirstZeroByteAsUtf8) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string file;
+        std::string shown;
+    } cases[] = {
+        {"empty file", "", ""},
+        {"winner lines", gbk("张三  ------  一等奖\r\n"), "张三  ------  一等奖\r\n"},
+        {"zero byte ends the text", "A1\r\n\0B2\r\n"s, "A1\r\n"},
+        {"zero byte first", "\0A1"s, ""},
+        {"bytes that are not GBK are marked", "\xFF" + gbk("李四") + "\x81", "\uFFFD李四\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(results_page_text(c.file), c.shown) << c.what;
+}
+
 }  // namespace
 }  // namespace tirabel::draw
