@@ -36,13 +36,9 @@ void check_utf8_to_gbk(std::string_view bytes) {
     const text::Utf8Profile profile = text::profile_utf8(bytes);
     FUZZ_CHECK(profile.valid == code_points.has_value());
     if (code_points) {
-        std::size_t multibyte = 0, chinese = 0;
-        for (char32_t cp : *code_points) {
-            multibyte += cp >= 0x80 ? 1 : 0;
-            chinese += is_chinese(cp) ? 1 : 0;
-        }
-        FUZZ_CHECK(profile.multibyte == multibyte);
-        FUZZ_CHECK(profile.cjk == chinese);
+        const ChineseShare share = chinese_share(*code_points);
+        FUZZ_CHECK(profile.multibyte == share.multibyte);
+        FUZZ_CHECK(profile.cjk == share.chinese);
     } else {
         FUZZ_CHECK(profile.multibyte == 0 && profile.cjk == 0);
     }
@@ -51,12 +47,7 @@ void check_utf8_to_gbk(std::string_view bytes) {
 void check_utf16_to_gbk(std::string_view bytes, bool big_endian) {
     const std::string gbk = text::from_utf16(bytes, big_endian);
     FUZZ_CHECK(decode_utf8(text::to_utf8(gbk)).has_value());
-    std::size_t line_ends = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char low = big_endian ? bytes[i + 1] : bytes[i], high = big_endian ? bytes[i] : bytes[i + 1];
-        line_ends += low == '\n' && high == 0 ? 1 : 0;
-    }
-    FUZZ_CHECK(count_of(gbk, '\n') == line_ends);
+    FUZZ_CHECK(count_of(gbk, '\n') == utf16_line_feeds(bytes, big_endian));
     if (const auto code_points = decode_utf16(bytes, big_endian))
         FUZZ_CHECK(same_through_gb18030(*code_points, text::to_utf8(gbk)));
 }

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,12 +65,8 @@ std::string detected_text(std::string_view bytes, bool& as_gbk) {
     if (bytes.starts_with(kUtf16LeBom)) return text::from_utf16(bytes.substr(2), false);
     if (bytes.starts_with(kUtf16BeBom)) return text::from_utf16(bytes.substr(2), true);
     if (const auto code_points = decode_utf8(bytes)) {
-        std::size_t multibyte = 0, chinese = 0;
-        for (char32_t cp : *code_points) {
-            multibyte += cp >= 0x80 ? 1 : 0;
-            chinese += is_chinese(cp) ? 1 : 0;
-        }
-        if (multibyte > 0 && chinese * 10 >= multibyte * 9) return text::from_utf8(bytes);
+        const ChineseShare share = chinese_share(*code_points);
+        if (share.multibyte > 0 && share.chinese * 10 >= share.multibyte * 9) return text::from_utf8(bytes);
     }
     as_gbk = true;
     return std::string(bytes);
@@ -100,16 +95,8 @@ std::vector<std::string> expected_entries(std::string_view text, bool repeats,
 }
 
 std::size_t lines_in(std::string_view bytes) {
-    if (bytes.starts_with(kUtf16LeBom) || bytes.starts_with(kUtf16BeBom)) {
-        const bool big_endian = bytes.starts_with(kUtf16BeBom);
-        std::size_t n = 1;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const char low = big_endian ? bytes[i + 1] : bytes[i],
-                       high = big_endian ? bytes[i] : bytes[i + 1];
-            n += low == '\n' && high == 0 ? 1 : 0;
-        }
-        return n;
-    }
+    if (bytes.starts_with(kUtf16LeBom)) return utf16_line_feeds(bytes.substr(2), false) + 1;
+    if (bytes.starts_with(kUtf16BeBom)) return utf16_line_feeds(bytes.substr(2), true) + 1;
     return count_of(bytes, '\n') + 1;
 }
 
@@ -142,8 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (from_disk) {
         const std::filesystem::path file = private_dir() / store::kPoolFileName;
-        std::ofstream(file, std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<long>(bytes.size()));
+        put_file(file, bytes);
         store::load_pool_file(file, repeats, designated, pool);
     } else {
         store::parse_pool_bytes(bytes, repeats, designated, pool);

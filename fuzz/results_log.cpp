@@ -16,8 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,16 +27,6 @@ using namespace tirabel::fuzz;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string file_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put_file(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<long>(bytes.size()));
-}
 
 // Names and contents of the files in the backup folder.
 std::vector<std::pair<std::string, std::string>> backups_in(const fs::path& folder) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,16 @@ inline const std::filesystem::path& private_dir() {
                                         }) == 0;
     (void)removed_at_exit;
     return *dir;
+}
+
+inline std::string file_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void put_file(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
 }
 
 inline std::size_t count_of(std::string_view bytes, char c) {
@@ -161,12 +173,38 @@ inline bool same_through_gb18030(const std::vector<char32_t>& expected, std::str
     return true;
 }
 
-// The characters a Chinese list saved as UTF-8 is made of, as the participant list's
-// detection counts them.
+// Line feeds (the unit 0x000A) in UTF-16 without its byte-order mark; an odd last byte is no unit.
+inline std::size_t utf16_line_feeds(std::string_view bytes, bool big_endian) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        n += bytes[i + (big_endian ? 1 : 0)] == '\n' && bytes[i + (big_endian ? 0 : 1)] == 0 ? 1 : 0;
+    return n;
+}
+
+// The characters a Chinese list saved as UTF-8 is made of, as the participant list's detection
+// counts them: CJK radicals to ideographs, compatibility ideographs, vertical and full-width
+// forms, general punctuation, the supplementary ideograph planes.
 inline bool is_chinese(char32_t cp) {
     return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
            (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
            (cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+// Of some text's characters, how many take more than one byte in UTF-8, and how many of those
+// are Chinese.
+struct ChineseShare {
+    std::size_t multibyte = 0;
+    std::size_t chinese = 0;
+};
+
+inline ChineseShare chinese_share(const std::vector<char32_t>& code_points) {
+    ChineseShare share;
+    for (char32_t cp : code_points) {
+        if (cp < 0x80) continue;
+        ++share.multibyte;
+        if (is_chinese(cp)) ++share.chinese;
+    }
+    return share;
 }
 
 }  // namespace tirabel::fuzz
