@@ -34,6 +34,10 @@ QColor TransparentLabel::text_colour() const { return palette().color(QPalette::
 
 namespace {
 
+// Lines drawn once are kept up to this much memory per label, each no larger than the second.
+constexpr qint64 kPictureBudget = 32 << 20;
+constexpr qint64 kLargestPicture = 1 << 20;
+
 // The text's code points, each once and in first-seen order, without line ends: laid out as one
 // line they pick every fallback font the text needs.
 QString distinct_characters(const QString& text) {
@@ -117,11 +121,15 @@ const TransparentLabel::Lines& TransparentLabel::lay_out() const {
 std::shared_ptr<const TransparentLabel::Shape> TransparentLabel::shape(const QString& text) const {
     if (font() != shapes_font_) {
         shapes_.clear();
+        picture_bytes_ = 0;
         shapes_font_ = font();
     }
     if (auto found = shapes_.constFind(text); found != shapes_.constEnd()) return *found;
     // The same names come round again and again while they roll: keep the last few hundred.
-    if (shapes_.size() >= 512) shapes_.clear();
+    if (shapes_.size() >= 512 || picture_bytes_ > kPictureBudget) {
+        shapes_.clear();
+        picture_bytes_ = 0;
+    }
     auto shaped = std::make_shared<Shape>();
     shaped->layout.setText(text);
     shaped->layout.setFont(font());
@@ -155,14 +163,18 @@ const TransparentLabel::Line& TransparentLabel::line(qint64 i) const {
     if (h & Qt::AlignHCenter) x = (width() - s.advance) / 2;
     if (h & Qt::AlignRight) x = width() - s.advance;
     const qint64 box_top = l.top + i * l.pitch;
-    placed.origin =
-        QPointF(x, static_cast<qreal>(box_top) + (l.pitch - l.leading - s.height) / 2 + l.leading);
+    // On whole pixels, so a line drawn once can be copied to its place.
+    placed.origin = QPointF(std::round(x), std::round(static_cast<qreal>(box_top) +
+                                                      (l.pitch - l.leading - s.height) / 2 + l.leading));
     // Where its ink lands, with a margin for antialiased edges and thickened strokes.
     if (!s.ink.isEmpty()) {
         placed.bounds =
             s.ink.translated(placed.origin).toAlignedRect().adjusted(-l.pad, -l.pad, l.pad, l.pad);
-        if (l.squeezed)
-            placed.bounds &= QRect(0, static_cast<int>(box_top), width(), static_cast<int>(l.pitch));
+        if (l.squeezed) {
+            const QRect box(0, static_cast<int>(box_top), width(), static_cast<int>(l.pitch));
+            placed.cut = !box.contains(placed.bounds);
+            placed.bounds &= box;
+        }
     }
     return placed;
 }
@@ -189,16 +201,65 @@ void TransparentLabel::paintEvent(QPaintEvent* event) {
     for (qint64 i = first; i <= last; ++i) {
         if (l.lines.at(static_cast<qsizetype>(i)).isEmpty()) continue;
         const Line& placed = line(i);
-        if (l.squeezed) {
+        if (placed.cut) {
             p.save();
             p.setClipRect(QRect(0, static_cast<int>(l.top + i * l.pitch), width(), static_cast<int>(l.pitch)),
                           Qt::IntersectClip);
-            placed.shape->layout.draw(&p, placed.origin);
+            draw_line(p, placed);
             p.restore();
         } else {
-            placed.shape->layout.draw(&p, placed.origin);
+            draw_line(p, placed);
         }
     }
+}
+
+namespace {
+
+// The part of a picture that is not fully transparent.
+QRect opaque_part(const QImage& picture) {
+    int top = picture.height(), bottom = -1, left = picture.width(), right = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(row[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+void TransparentLabel::draw_line(QPainter& p, const Line& line) const {
+    const Shape& s = *line.shape;
+    // A line seen once is drawn; one that comes round again (a name of a small list while the
+    // names roll, a title) is drawn once more into a picture of its own and copied from then on.
+    const QRect area = s.ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+    const bool worth_keeping = ++s.uses > 1 && !area.isEmpty() &&
+                               qint64(area.width()) * area.height() * 4 <= kLargestPicture &&
+                               devicePixelRatioF() == 1.0;
+    if (!worth_keeping) {
+        s.layout.draw(&p, line.origin);
+        return;
+    }
+    if (s.picture_colour != text_colour()) {
+        picture_bytes_ -= s.picture.sizeInBytes();
+        QImage drawn(area.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter drawing(&drawn);
+        drawing.setPen(text_colour());
+        s.layout.draw(&drawing, -area.topLeft());
+        drawing.end();
+        const QRect ink = opaque_part(drawn);
+        s.picture = ink.isEmpty() ? QImage() : drawn.copy(ink);
+        s.picture_offset = area.topLeft() + ink.topLeft();
+        s.picture_colour = text_colour();
+        picture_bytes_ += s.picture.sizeInBytes();
+    }
+    if (!s.picture.isNull()) p.drawImage(line.origin.toPoint() + s.picture_offset, s.picture);
 }
 
 QRegion TransparentLabel::text_region() const {
@@ -227,7 +288,8 @@ void TransparentLabel::show_text(const QString& text) {
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);
     setAttribute(Qt::WA_UpdatesDisabled, false);
-    update(before + text_region());
+    // One rectangle: as good as the lines' own and cheaper to paint and to send to the screen.
+    update((before + text_region()).boundingRect());
 }
 
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QRegion>
 #include <QTextLayout>
 #include <QWidget>
@@ -43,12 +44,19 @@ private:
         qreal advance = 0;
         qreal height = 0;  // ascent and descent of the fonts it uses
         QRectF ink;        // where its glyphs draw, from the layout's top-left
+        // The line drawn once in one colour: copying it is several times cheaper than drawing
+        // its glyphs again.
+        mutable QImage picture;
+        mutable QPoint picture_offset;  // of its top-left from the layout's top-left
+        mutable QColor picture_colour;
+        mutable int uses = 0;
     };
     // A line of the current text in its place on the label.
     struct Line {
         std::shared_ptr<const Shape> shape;
         QPointF origin;
-        QRect bounds;  // where it paints
+        QRect bounds;      // where it paints
+        bool cut = false;  // whether its ink reaches out of its share of a squeezed label
     };
     // The current text cut into lines and placed; kept until the text, font, size or
     // alignment changes.
@@ -69,12 +77,14 @@ private:
     const Lines& lay_out() const;
     const Line& line(qint64 i) const;
     std::shared_ptr<const Shape> shape(const QString& text) const;
+    void draw_line(QPainter& p, const Line& line) const;
     std::pair<qint64, qint64> lines_meeting(const QRect& area) const;
     int drawn_line_height(const QString& all) const;
 
     mutable std::optional<Lines> lines_;
     mutable QHash<QString, std::shared_ptr<Shape>> shapes_;
     mutable QFont shapes_font_;
+    mutable qint64 picture_bytes_ = 0;  // held by the pictures of the kept shapes
 };
 
 // A button that shows a picture as its face. It takes the keyboard focus, and Space or Enter

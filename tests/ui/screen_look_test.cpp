@@ -156,12 +156,13 @@ protected:
     app::TransparentLabel* label_ = nullptr;
 };
 
+// Long and short names by turns, so a frame's names do not always cover the last frame's.
 QString batch_of_names(int frame) {
     QString text;
     for (int i = 0; i < 20; ++i)
-        text += QStringLiteral("A%1 参会嘉宾%2\r\n")
+        text += QStringLiteral("A%1 %2\r\n")
                     .arg((frame * 37 + i * 11) % 300, 4, 10, QLatin1Char('0'))
-                    .arg(frame * i);
+                    .arg(frame % 2 ? QStringLiteral("参会嘉宾%1").arg(frame * i) : QStringLiteral("张三"));
     return text;
 }
 
@@ -184,7 +185,16 @@ TEST_F(RollingTest, EachFrameRepaintsOnlyTheNamesAndLeavesNoTrace) {
             screen_.screen()->grabWindow(screen_.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage fresh = screen_.grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(shown.size(), fresh.size());
-        EXPECT_TRUE(shown == fresh) << "old names left behind";
+        // A line copied from its picture may differ a little from a freshly drawn one in its
+        // antialiased edges; a name left behind differs by far more.
+        int left_behind = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
+                left_behind += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                         std::abs(qBlue(a) - qBlue(b))}) > 64;
+            }
+        EXPECT_EQ(left_behind, 0) << "pixels of old names left behind";
     }
 }
 
