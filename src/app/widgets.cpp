@@ -324,13 +324,26 @@ void ImageButton::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
+namespace {
+
+// A reader of picture bytes held in memory; pictures come out turned by their orientation tag.
+struct BytesReader {
+    explicit BytesReader(const QByteArray& bytes) {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setAutoTransform(true);
+    }
+    QBuffer buffer;
+    QImageReader reader;
+};
+
+}  // namespace
+
 QImage decode_picture(const QByteArray& bytes, QSize max_size) {
     if (bytes.isEmpty()) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
+    BytesReader in(bytes);
+    QImageReader& reader = in.reader;
     QSize size = reader.size();
     if (!size.isValid()) return {};
     if (size.width() > max_size.width() || size.height() > max_size.height())
@@ -341,11 +354,8 @@ QImage decode_picture(const QByteArray& bytes, QSize max_size) {
 QImage decode_picture_corner(const QByteArray& bytes, QSize part, QSize* natural) {
     if (natural) *natural = QSize();
     if (bytes.isEmpty()) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
+    BytesReader in(bytes);
+    QImageReader& reader = in.reader;
     const QSize size = reader.size();
     if (!size.isValid()) return {};
     if (natural) *natural = size;
