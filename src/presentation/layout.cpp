@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QWidget>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/interactive_move.h"
@@ -16,6 +18,8 @@ namespace {
 
 QWidget* w(app::MainWindow& window, const char* name) { return window.control(QString::fromUtf8(name)); }
 
+constexpr QSize kDesignScreen(1024, 768);
+
 void set_left(QWidget* c, int left) { c->move(left, c->y()); }
 void set_top(QWidget* c, int top) { c->move(c->x(), top); }
 void set_width(QWidget* c, int width) { c->resize(width, c->height()); }
@@ -23,6 +27,12 @@ void set_width(QWidget* c, int width) { c->resize(width, c->height()); }
 // Halves are exact and the sum truncated toward zero.
 int centred_left(int screen_width, int width) {
     return text::truncate_to_int(screen_width / 2.0 - width / 2.0);
+}
+
+// A place on the 1024 x 768 design screen, at the same share of this screen (truncated).
+QPoint scaled_to_screen(QPoint design, QSize screen) {
+    return QPoint(static_cast<int>(std::int64_t{design.x()} * screen.width() / kDesignScreen.width()),
+                  static_cast<int>(std::int64_t{design.y()} * screen.height() / kDesignScreen.height()));
 }
 
 }  // namespace
@@ -54,6 +64,13 @@ void place_presentation_controls(app::MainWindow& window, QSize screen) {
     window.setGeometry(0, 0, W, H);
     for (const char* name : {"透明标签_主标题", "透明标签_恭喜", "透明标签_副标题"})
         set_width(w(window, name), W);
+    // The prize picture and its name keep their place relative to the screen, as on the
+    // 1024 x 768 screen the show was laid out for: to the right of the names, which are centred
+    // on the screen. Left at their design place on a wide screen they would cover the middle of
+    // a batch of winners. A stored place still wins (restore_positions).
+    for (const auto& [name, design] : {std::pair{"图片框_奖品", QPoint(728, 440)},
+                                       std::pair{"透明标签_奖品名称", QPoint(728, 400)}})
+        w(window, name)->move(scaled_to_screen(design, screen));
     restore_titles(window);
     QWidget* handle = w(window, "透明标签_按钮移动");
     set_top(handle, start->y());

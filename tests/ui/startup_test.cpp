@@ -6,6 +6,7 @@
 #include "app/widgets.h"
 #include "presentation/fonts_colours.h"
 #include "store/text_scrambler.h"
+#include "support/qt_printers.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {
@@ -161,6 +162,35 @@ TEST_F(StartupTest, FallbacksForOddValues) {
         EXPECT_EQ(text(t.field), t.shown);
         EXPECT_EQ(window->draw_state().frame_delay_ms, t.delay);
         EXPECT_EQ(w("图片框_奖品")->size(), t.picture);
+        window.reset();
+        pool.clear();
+    }
+}
+
+// On a wide screen the names are centred far to the right of the design's middle: the prize
+// picture keeps its place relative to the screen so that it stays to the right of them.
+TEST_F(StartupTest, PrizePictureKeepsItsPlaceRelativeToTheScreenUnlessOneIsStored) {
+    const struct {
+        const char* what;
+        QSize screen;
+        const char* positions;
+        QPoint picture;
+        QPoint name;
+    } cases[] = {
+        {"design screen", {1024, 768}, "", {728, 440}, {728, 400}},
+        {"1080p projector", {1920, 1080}, "", {1365, 618}, {1365, 562}},
+        {"empty keys", {1920, 1080}, "图片框_奖品左边=\r\n图片框_奖品顶边=\r\n", {1365, 618}, {1365, 562}},
+        {"small screen", {800, 600}, "", {568, 343}, {568, 312}},
+        {"stored place", {1920, 1080}, "图片框_奖品左边=700\r\n图片框_奖品顶边=300\r\n", {700, 300}, {700, 300}},
+        // Without its top key a stored left is not a stored place.
+        {"left key alone", {1920, 1080}, "图片框_奖品左边=700\r\n", {1365, 618}, {1365, 562}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        write_gbk("peizhi.a", std::string("[zweizhi]\r\n") + t.positions);
+        ASSERT_TRUE(start(t.screen));
+        EXPECT_EQ(w("图片框_奖品")->pos(), t.picture);
+        EXPECT_EQ(w("透明标签_奖品名称")->pos(), t.name);
         window.reset();
         pool.clear();
     }
