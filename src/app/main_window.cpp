@@ -92,6 +92,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_,
                                                     platform_.random, results_log_);
     presentation::install_layout_editing(*this);
+    presentation::keep_winners_in_view(*this);
     connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,
             [this] { console::select_level(*this); });
     connect(control<ImageButton>(QStringLiteral("超级按钮_开始")), &QAbstractButton::clicked, this,

@@ -34,7 +34,8 @@ QColor TransparentLabel::text_colour() const { return palette().color(QPalette::
 
 namespace {
 
-// Lines drawn once are kept up to this much memory per label, each no larger than the second.
+// Lines drawn once are kept up to this much memory per label, each no larger than the second;
+// both grow with the screen's pixels per point, so 200 % keeps as many as 100 %.
 constexpr qint64 kPictureBudget = 32 << 20;
 constexpr qint64 kLargestPicture = 1 << 20;
 
@@ -82,17 +83,30 @@ int TransparentLabel::drawn_line_height(const QString& all) const {
     return std::max(height, static_cast<int>(std::ceil(drawn)));
 }
 
+void TransparentLabel::set_line_room(std::function<LineRoom()> room) {
+    room_ = std::move(room);
+    lines_.reset();
+    update();
+}
+
 const TransparentLabel::Lines& TransparentLabel::lay_out() const {
     const QString all = text();
+    const std::optional<LineRoom> room = room_ ? std::optional(room_()) : std::nullopt;
     if (lines_ && all == lines_->text && font() == lines_->font && size() == lines_->size &&
-        alignment() == lines_->alignment)
-        return *lines_;
+        alignment() == lines_->alignment && devicePixelRatioF() == lines_->device_ratio) {
+        if (room == lines_->room) return *lines_;
+        // The prize picture or the selector moved under lines already shown: they all move.
+        const_cast<TransparentLabel*>(this)->update();
+    }
     lines_.emplace();
     Lines& l = *lines_;
     l.text = all;
     l.font = font();
     l.size = size();
     l.alignment = alignment();
+    l.device_ratio = devicePixelRatioF();
+    l.room = room;
+    l.column_width = width();
     if (all.isEmpty() || width() <= 0 || height() <= 0) return l;
     l.lines = all.split(QLatin1Char('\n'));
     for (QString& line : l.lines)
@@ -115,7 +129,161 @@ const TransparentLabel::Lines& TransparentLabel::lay_out() const {
     // A squeezed line is cut to its box; a free one may reach out of it with glyphs that go
     // beyond their font's ascent or descent.
     l.overhang = l.squeezed ? 0 : l.pitch / 4 + 2;
+    if (room && l.top + total > room->bottom) set_in_columns(l, *room);
+    if (l.covers_keep_clear != covering_) {
+        covering_ = l.covers_keep_clear;
+        emit const_cast<TransparentLabel*>(this)->keep_clear_covered(covering_);
+    }
     return l;
+}
+
+namespace {
+
+// How many columns of `width`, `gap` apart, a span of `room` pixels takes.
+qint64 columns_in(qint64 room, qint64 width, qint64 gap) {
+    return room < width ? 0 : 1 + (room - width) / (width + gap);
+}
+
+}  // namespace
+
+void TransparentLabel::set_in_columns(Lines& l, const LineRoom& room) const {
+    const qint64 n = l.lines.size();
+    const qint64 most_rows = std::max<qint64>(1, (room.bottom - l.top) / l.pitch);
+    const qint64 gap = l.pitch;
+    const qint64 room_width = std::max(1, room.right - room.left);
+    const QFontMetricsF fm(font());
+    // A line wider than the whole room is cut with an ellipsis rather than at the screen's edges.
+    auto width_of = [&](QString& line) {
+        qreal advance = shape(line)->advance;
+        if (advance > room_width) {
+            line = fm.elidedText(line, Qt::ElideRight, static_cast<qreal>(room_width));
+            advance = shape(line)->advance;
+        }
+        return static_cast<qint64>(std::ceil(advance));
+    };
+    // Only the lines that can be shown are measured: a batch of many thousand winners fills the
+    // screen long before its end.
+    qint64 widest = 1;
+    qint64 measured = 0;
+    while (measured < n && measured < columns_in(room_width, widest, gap) * most_rows)
+        widest = std::max(widest, width_of(l.lines[measured++]));
+    const bool all_fit = n <= columns_in(room_width, widest, gap) * most_rows;
+    QString summary;
+    if (!all_fit) {
+        // More lines than places: the last place tells how many there are.
+        summary = QStringLiteral("……等共%1名").arg(n);
+        widest = std::max(widest, width_of(summary));
+    }
+    const qint64 step = widest + gap;
+
+    // The spans beside the prize picture, where the lines leave it in view.
+    struct Span {
+        qint64 left, right;
+        qint64 width() const { return right - left; }
+    };
+    const QRect& picture = room.keep_clear;
+    const bool in_the_way = !picture.isEmpty() && picture.top() < room.bottom && picture.bottom() >= l.top &&
+                            picture.right() >= room.left && picture.left() < room.right;
+    std::vector<Span> beside;
+    if (in_the_way) {
+        beside.push_back({room.left, picture.left() - gap});
+        beside.push_back({picture.right() + 1 + gap, room.right});
+    }
+    const Span whole{room.left, room.right};
+    const qint64 centre = room.left + room_width / 2;
+    auto block_of = [&](qint64 columns) { return columns * widest + (columns - 1) * gap; };
+    // Where a block of columns goes in a span: as near to the middle of the room as it can.
+    auto left_in = [&](const Span& span, qint64 columns) {
+        const qint64 block = block_of(columns);
+        return std::clamp(centre - block / 2, span.left, std::max(span.left, span.right - block));
+    };
+    // The places of `columns` columns of `rows` rows starting at `left`, column by column, up to
+    // `limit` of them; with `around` set, places the picture would cover are left out.
+    auto places = [&](qint64 columns, qint64 rows, qint64 left, qint64 limit, bool around) {
+        std::vector<QPoint> cells;
+        for (qint64 c = 0; c < columns; ++c)
+            for (qint64 r = 0; r < rows && qint64(cells.size()) < limit; ++r) {
+                const QRect box(int(left + c * step), int(l.top + r * l.pitch), int(widest), int(l.pitch));
+                if (!around || !box.intersects(picture)) cells.emplace_back(int(c), int(r));
+            }
+        return cells;
+    };
+
+    qint64 left = left_in(whole, 1);
+    std::vector<QPoint> cells;
+    if (all_fit) {
+        // As few columns as it takes, their lines evened out: beside the picture when they fit
+        // there, else around it.
+        const qint64 columns = (n + most_rows - 1) / most_rows;
+        const qint64 rows = (n + columns - 1) / columns;
+        left = left_in(whole, columns);
+        const bool covered = in_the_way && left < picture.right() + 1 && left + block_of(columns) > picture.left();
+        qint64 nearest = -1;
+        for (const Span& span : beside) {
+            const qint64 distance = std::abs(left_in(span, columns) - left);
+            if (covered && span.width() >= block_of(columns) && (nearest < 0 || distance < nearest)) {
+                nearest = distance;
+                left = left_in(span, columns);
+            }
+        }
+        if (!covered || nearest >= 0) {
+            cells = places(columns, rows, left, n, false);
+        } else {
+            for (qint64 c = columns; cells.empty() && c <= columns_in(room_width, widest, gap); ++c)
+                for (qint64 r = (n + c - 1) / c; cells.empty() && r <= most_rows; ++r) {
+                    std::vector<QPoint> tried = places(c, r, left_in(whole, c), n, true);
+                    if (qint64(tried.size()) == n) {
+                        cells = std::move(tried);
+                        left = left_in(whole, c);
+                    }
+                }
+            // No way round the picture: every winner still shows, over it.
+            if (cells.empty()) cells = places(columns, rows, left, n, false);
+        }
+    }
+    if (cells.empty()) {
+        // Not every line has a place: fill the columns the room takes, beside the picture when
+        // one column fits there, else around it; the last place says how many there are.
+        // Whichever shows more of them: the widest span beside the picture, or the whole width
+        // with the picture's places left out.
+        const qint64 most_columns = std::max<qint64>(1, columns_in(room_width, widest, gap));
+        left = left_in(whole, most_columns);
+        cells = places(most_columns, most_rows, left, n, in_the_way);
+        for (const Span& span : beside) {
+            const qint64 columns = columns_in(span.width(), widest, gap);
+            if (columns > 0 && columns * most_rows >= qint64(cells.size())) {
+                left = left_in(span, columns);
+                cells = places(columns, most_rows, left, n, false);
+            }
+        }
+        // A picture over the whole room: the lines go where they can, over it.
+        if (cells.empty()) cells = places(most_columns, most_rows, left, n, false);
+        if (qint64(cells.size()) < n) {
+            l.lines.resize(static_cast<qsizetype>(cells.size()));
+            if (summary.isEmpty()) {
+                summary = QStringLiteral("……等共%1名").arg(n);
+                width_of(summary);
+            }
+            l.lines.back() = summary;
+        }
+    }
+    for (const QPoint cell : cells)
+        l.covers_keep_clear = l.covers_keep_clear ||
+                              QRect(int(left + cell.x() * step), int(l.top + cell.y() * l.pitch), int(widest),
+                                    int(l.pitch))
+                                  .intersects(picture);
+    l.cells = std::move(cells);
+    l.column_width = static_cast<int>(widest);
+    l.column_step = static_cast<int>(step);
+    l.column_left = static_cast<int>(left);
+}
+
+QStringList TransparentLabel::shown_lines() const { return lay_out().lines; }
+
+QRect TransparentLabel::line_bounds(qint64 i) const {
+    const Lines& l = lay_out();
+    if (i < 0 || i >= l.lines.size() || l.lines.at(static_cast<qsizetype>(i)).isEmpty()) return {};
+    return line(l, i).bounds;
 }
 
 std::shared_ptr<const TransparentLabel::Shape> TransparentLabel::shape(const QString& text) const {
@@ -126,7 +294,8 @@ std::shared_ptr<const TransparentLabel::Shape> TransparentLabel::shape(const QSt
     }
     if (auto found = shapes_.constFind(text); found != shapes_.constEnd()) return *found;
     // The same names come round again and again while they roll: keep the last few hundred.
-    if (shapes_.size() >= 512 || picture_bytes_ > kPictureBudget) {
+    const qreal ratio = devicePixelRatioF();
+    if (shapes_.size() >= 512 || picture_bytes_ > kPictureBudget * ratio * ratio) {
         shapes_.clear();
         picture_bytes_ = 0;
     }
@@ -146,8 +315,7 @@ std::shared_ptr<const TransparentLabel::Shape> TransparentLabel::shape(const QSt
     return shaped;
 }
 
-const TransparentLabel::Line& TransparentLabel::line(qint64 i) const {
-    const Lines& l = lay_out();
+const TransparentLabel::Line& TransparentLabel::line(const Lines& l, qint64 i) const {
     auto found = l.placed.find(i);
     if (found != l.placed.end()) return found->second;
     // Only the lines on screen are ever placed; a label of many thousand lines that has been
@@ -155,37 +323,56 @@ const TransparentLabel::Line& TransparentLabel::line(qint64 i) const {
     if (l.placed.size() > 1024) l.placed.clear();
     Line& placed = l.placed[i];
     placed.shape = shape(l.lines.at(static_cast<qsizetype>(i)));
+    qint64 column = 0, row = i;
+    if (!l.cells.empty()) {
+        column = l.cells[static_cast<std::size_t>(i)].x();
+        row = l.cells[static_cast<std::size_t>(i)].y();
+    }
+    const qint64 box_top = l.top + row * l.pitch;
+    const int box_left = static_cast<int>(l.column_left + column * l.column_step);
+    placed.box = QRect(box_left, static_cast<int>(box_top), l.column_width, static_cast<int>(l.pitch));
     // Placed as a centred line of text in its box: across by the alignment, down by the
     // height of the fonts it uses.
     const Shape& s = *placed.shape;
     const Qt::Alignment h = alignment() & Qt::AlignHorizontal_Mask;
-    qreal x = 0;
-    if (h & Qt::AlignHCenter) x = (width() - s.advance) / 2;
-    if (h & Qt::AlignRight) x = width() - s.advance;
-    const qint64 box_top = l.top + i * l.pitch;
-    // On whole pixels, so a line drawn once can be copied to its place.
-    placed.origin = QPointF(std::round(x), std::round(static_cast<qreal>(box_top) +
-                                                      (l.pitch - l.leading - s.height) / 2 + l.leading));
+    qreal x = box_left;
+    if (h & Qt::AlignHCenter) x += (l.column_width - s.advance) / 2;
+    if (h & Qt::AlignRight) x += l.column_width - s.advance;
+    const qreal y = static_cast<qreal>(box_top) + (l.pitch - l.leading - s.height) / 2 + l.leading;
+    // On whole pixels of the screen, so a line drawn once can be copied to its place.
+    const qreal r = l.device_ratio;
+    placed.origin = QPointF(std::round(x * r) / r, std::round(y * r) / r);
     // Where its ink lands, with a margin for antialiased edges and thickened strokes.
     if (!s.ink.isEmpty()) {
         placed.bounds =
             s.ink.translated(placed.origin).toAlignedRect().adjusted(-l.pad, -l.pad, l.pad, l.pad);
         if (l.squeezed) {
-            const QRect box(0, static_cast<int>(box_top), width(), static_cast<int>(l.pitch));
-            placed.cut = !box.contains(placed.bounds);
-            placed.bounds &= box;
+            placed.cut = !placed.box.contains(placed.bounds);
+            placed.bounds &= placed.box;
         }
     }
     return placed;
 }
 
-std::pair<qint64, qint64> TransparentLabel::lines_meeting(const QRect& area) const {
-    const Lines& l = lay_out();
+std::vector<qint64> TransparentLabel::lines_meeting(const Lines& l, const QRect& area) const {
     const qint64 n = l.lines.size();
-    if (n == 0 || area.isEmpty()) return {0, -1};
+    if (n == 0 || area.isEmpty()) return {};
+    std::vector<qint64> meeting;
+    if (!l.cells.empty()) {
+        // Set in columns: no more lines than the screen has places for.
+        const QRect reach = area.adjusted(-l.overhang, -l.overhang, l.overhang, l.overhang);
+        for (qint64 i = 0; i < n; ++i) {
+            const QPoint cell = l.cells[static_cast<std::size_t>(i)];
+            const QRect box(l.column_left + cell.x() * l.column_step, static_cast<int>(l.top + cell.y() * l.pitch),
+                            l.column_width, static_cast<int>(l.pitch));
+            if (box.intersects(reach)) meeting.push_back(i);
+        }
+        return meeting;
+    }
     const qint64 first = std::max<qint64>(0, (area.top() - l.overhang - l.top) / l.pitch);
     const qint64 last = std::min<qint64>(n - 1, (area.bottom() + l.overhang - l.top) / l.pitch);
-    return {first, last};
+    for (qint64 i = first; i <= last; ++i) meeting.push_back(i);
+    return meeting;
 }
 
 void TransparentLabel::paintEvent(QPaintEvent* event) {
@@ -197,14 +384,12 @@ void TransparentLabel::paintEvent(QPaintEvent* event) {
     p.setPen(text_colour());
     // A batch of many thousand winners is far taller than the screen: lay out only the lines
     // that meet the part being repainted.
-    const auto [first, last] = lines_meeting(event->rect());
-    for (qint64 i = first; i <= last; ++i) {
+    for (qint64 i : lines_meeting(l, event->rect())) {
         if (l.lines.at(static_cast<qsizetype>(i)).isEmpty()) continue;
-        const Line& placed = line(i);
+        const Line& placed = line(l, i);
         if (placed.cut) {
             p.save();
-            p.setClipRect(QRect(0, static_cast<int>(l.top + i * l.pitch), width(), static_cast<int>(l.pitch)),
-                          Qt::IntersectClip);
+            p.setClipRect(placed.box, Qt::IntersectClip);
             draw_line(p, placed);
             p.restore();
         } else {
@@ -237,29 +422,39 @@ void TransparentLabel::draw_line(QPainter& p, const Line& line) const {
     const Shape& s = *line.shape;
     // A line seen once is drawn; one that comes round again (a name of a small list while the
     // names roll, a title) is drawn once more into a picture of its own and copied from then on.
-    const QRect area = s.ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+    // The picture has the screen's own pixels: at 200 % the letters are too big for the glyph
+    // cache, and drawing their outlines every frame costs many times a copy.
+    const qreal ratio = devicePixelRatioF();
+    const QRect area = QRectF(s.ink.topLeft() * ratio, s.ink.bottomRight() * ratio)
+                           .toAlignedRect()
+                           .adjusted(-2, -2, 2, 2);
     const bool worth_keeping = ++s.uses > 1 && !area.isEmpty() &&
-                               qint64(area.width()) * area.height() * 4 <= kLargestPicture &&
-                               devicePixelRatioF() == 1.0;
+                               qint64(area.width()) * area.height() * 4 <= kLargestPicture * ratio * ratio;
     if (!worth_keeping) {
         s.layout.draw(&p, line.origin);
         return;
     }
-    if (s.picture_colour != text_colour()) {
+    if (s.picture_colour != text_colour() || s.picture.devicePixelRatio() != ratio) {
         picture_bytes_ -= s.picture.sizeInBytes();
         QImage drawn(area.size(), QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
         QPainter drawing(&drawn);
+        drawing.translate(-area.topLeft());
+        drawing.scale(ratio, ratio);
         drawing.setPen(text_colour());
-        s.layout.draw(&drawing, -area.topLeft());
+        s.layout.draw(&drawing, QPointF(0, 0));
         drawing.end();
         const QRect ink = opaque_part(drawn);
         s.picture = ink.isEmpty() ? QImage() : drawn.copy(ink);
-        s.picture_offset = area.topLeft() + ink.topLeft();
+        s.picture.setDevicePixelRatio(ratio);
+        s.picture_offset = area.topLeft() + ink.topLeft();  // in pixels of the screen
         s.picture_colour = text_colour();
         picture_bytes_ += s.picture.sizeInBytes();
     }
-    if (!s.picture.isNull()) p.drawImage(line.origin.toPoint() + s.picture_offset, s.picture);
+    if (s.picture.isNull()) return;
+    // Both the line's origin and the picture's offset are whole pixels of the screen.
+    const QPointF origin = line.origin * ratio + QPointF(s.picture_offset);
+    p.drawImage(QPointF(std::round(origin.x()) / ratio, std::round(origin.y()) / ratio), s.picture);
 }
 
 QRegion TransparentLabel::text_region() const {
@@ -268,10 +463,9 @@ QRegion TransparentLabel::text_region() const {
     if (l.lines.isEmpty()) return {};
     // Only what the window can show: a label of many thousand lines is mostly below it.
     const QRect shown = rect() & QRect(mapFrom(window(), QPoint(0, 0)), window()->size());
-    const auto [first, last] = lines_meeting(shown);
     QRegion region;
-    for (qint64 i = first; i <= last; ++i)
-        if (!l.lines.at(static_cast<qsizetype>(i)).isEmpty()) region += line(i).bounds & rect();
+    for (qint64 i : lines_meeting(l, shown))
+        if (!l.lines.at(static_cast<qsizetype>(i)).isEmpty()) region += line(l, i).bounds & rect();
     return region;
 }
 
@@ -297,23 +491,36 @@ ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
-void ImageButton::set_face(const QImage& face) {
-    face_ = face;
-    // Pressed, the button darkens; the background around it stays as it is.
-    pressed_face_ = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!pressed_face_.isNull()) {
-        QPainter p(&pressed_face_);
+namespace {
+
+// Pressed, the button darkens; the background around it stays as it is.
+QImage darkened(const QImage& face) {
+    QImage pressed = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!pressed.isNull()) {
+        QPainter p(&pressed);
         p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        p.fillRect(pressed_face_.rect(), QColor(0, 0, 0, 50));
+        p.fillRect(pressed.rect(), QColor(0, 0, 0, 50));
     }
+    return pressed;
+}
+
+}  // namespace
+
+void ImageButton::set_face(const QImage& face, const QImage& sharper) {
+    face_ = face;
+    pressed_face_ = darkened(face);
+    sharper_face_ = sharper;
+    sharper_pressed_face_ = darkened(sharper);
     update();
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {
-    if (width() <= 0 || height() <= 0 || face_.isNull()) return;
+    const bool sharp = devicePixelRatioF() > 1 && !sharper_face_.isNull();
+    const QImage& face = sharp ? (isDown() ? sharper_pressed_face_ : sharper_face_) : (isDown() ? pressed_face_ : face_);
+    if (width() <= 0 || height() <= 0 || face.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect(), isDown() ? pressed_face_ : face_);
+    p.drawImage(rect(), face);
 }
 
 void ImageButton::keyPressEvent(QKeyEvent* event) {
@@ -340,14 +547,18 @@ struct BytesReader {
 
 }  // namespace
 
-QImage decode_picture(const QByteArray& bytes, QSize max_size) {
+QImage decode_picture(const QByteArray& bytes, QSize max_size, Qt::AspectRatioMode mode) {
     if (bytes.isEmpty()) return {};
     BytesReader in(bytes);
     QImageReader& reader = in.reader;
-    QSize size = reader.size();
+    const QSize size = reader.size();
     if (!size.isValid()) return {};
-    if (size.width() > max_size.width() || size.height() > max_size.height())
-        reader.setScaledSize(size.scaled(max_size, Qt::KeepAspectRatio));
+    // The reader scales before it turns a picture by its orientation tag.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize bound = turned ? max_size.transposed() : max_size;
+    if (size.width() > bound.width() || size.height() > bound.height())
+        reader.setScaledSize(mode == Qt::KeepAspectRatio ? size.scaled(bound, Qt::KeepAspectRatio)
+                                                         : size.boundedTo(bound));
     return reader.read();
 }
 
@@ -356,13 +567,14 @@ QImage decode_picture_corner(const QByteArray& bytes, QSize part, QSize* natural
     if (bytes.isEmpty()) return {};
     BytesReader in(bytes);
     QImageReader& reader = in.reader;
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (!size.isValid()) return {};
-    if (natural) *natural = size;
-    const QSize shown = size.boundedTo(part);
     // Turned pictures are clipped after turning only by cutting the whole picture: read those
     // whole and cut here. The JPEG reader cuts while decoding, a line at a time.
     const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+    if (natural) *natural = size;
+    const QSize shown = size.boundedTo(part);
     if (shown != size && !turned) reader.setClipRect(QRect(QPoint(0, 0), shown));
     QImage image = reader.read();
     if (image.isNull() && shown != size) {
@@ -383,43 +595,69 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 void PictureBox::set_picture_bytes(const QByteArray& bytes) {
     bytes_ = bytes;
+    sharper_ = QImage();
     decode();
     update();
 }
 
-void PictureBox::set_picture_image(const QImage& image) {
+void PictureBox::set_picture_image(const QImage& image, const QImage& sharper) {
     bytes_.clear();
     natural_ = image.size();
     image_ = image;
+    sharper_ = sharper;
     update();
 }
 
-QSize PictureBox::showable_size() const {
-    QSize limit(4096, 4096);
-    if (auto* screen = this->screen()) limit = screen->size().expandedTo(QSize(1024, 768));
-    return size().boundedTo(limit).expandedTo(QSize(1, 1));
+qreal PictureBox::picture_scale(QSize natural) const {
+    // A picture with the pixels to fill the box at the screen's own pixels is shown at those,
+    // sharp. A smaller one is shown as on a screen of one pixel per point, so a picture made
+    // for the box still fills it instead of being tiled at a fraction of its size.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio > 1 && natural.width() >= width() * ratio && natural.height() >= height() * ratio) return ratio;
+    return 1;
 }
 
-void PictureBox::decode() { image_ = decode_picture_corner(bytes_, showable_size(), &natural_); }
+QSize PictureBox::showable_size() const {
+    const qreal scale = picture_scale(natural_);
+    QSize limit(4096, 4096);
+    if (auto* screen = this->screen()) limit = screen->size().expandedTo(QSize(1024, 768));
+    const QSize shown(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale)));
+    return shown.boundedTo(limit * scale).expandedTo(QSize(1, 1));
+}
+
+void PictureBox::decode() {
+    natural_ = QSize();
+    if (!bytes_.isEmpty()) {
+        // The picture's own size first: it decides at how many of its pixels per point it shows.
+        BytesReader in(bytes_);
+        natural_ = in.reader.size();
+        if (in.reader.transformation() & QImageIOHandler::TransformationRotate90) natural_.transpose();
+    }
+    image_ = decode_picture_corner(bytes_, showable_size(), &natural_);
+    image_.setDevicePixelRatio(picture_scale(natural_));
+}
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // A box grown past the decoded corner of a larger picture shows more of it.
+    // A box grown past the decoded corner of a larger picture shows more of it; one that the
+    // picture no longer fills at the screen's own pixels shows it at one pixel per point.
     if (bytes_.isEmpty() || image_.isNull()) return;
     const QSize wanted = natural_.boundedTo(showable_size());
-    if (wanted != image_.size()) decode();
+    if (wanted != image_.size() || picture_scale(natural_) != image_.devicePixelRatio()) decode();
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
-    if (image_.isNull()) return;
+    const QImage& image = !sharper_.isNull() && devicePixelRatioF() > 1 ? sharper_ : image_;
+    if (image.isNull()) return;
     QPainter p(this);
     // A mistyped size can make the box millions of pixels wide and high: tile only the part
     // being repainted, on the grid of tiles that starts at the box's top-left corner.
     const QRect area = event->rect() & rect();
     if (area.isEmpty()) return;
-    const int w = image_.width(), h = image_.height();
-    for (int y = area.top() / h * h; y <= area.bottom(); y += h)
-        for (int x = area.left() / w * w; x <= area.right(); x += w) p.drawImage(x, y, image_);
+    const QSizeF tile = image.deviceIndependentSize();
+    const qreal w = tile.width(), h = tile.height();
+    for (qreal y = std::floor(area.top() / h) * h; y <= area.bottom(); y += h)
+        for (qreal x = std::floor(area.left() / w) * w; x <= area.right(); x += w) p.drawImage(QPointF(x, y), image);
 }
 
 }  // namespace tirabel::app

@@ -9,18 +9,39 @@
 #include <QRegion>
 #include <QTextLayout>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace tirabel::app {
+
+// The room a label's lines may take on the screen, in the label's own coordinates: between the
+// window's left and right edges, above `bottom`, and clear of `keep_clear` where they can.
+struct LineRoom {
+    int left = 0;
+    int right = 0;
+    int bottom = 0;
+    QRect keep_clear;
+    bool operator==(const LineRoom&) const = default;
+};
 
 // A label that draws only its text over whatever lies behind it.
 class TransparentLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TransparentLabel(QWidget* parent = nullptr);
+    // Lines that do not all fit above the room's bottom in one column are set in as many
+    // columns as they need, side by side and centred, in their own font; when even the whole
+    // width cannot take them, the last place says how many there are in all. The room is asked
+    // for whenever the label lays out its text.
+    void set_line_room(std::function<LineRoom()> room);
+    // The lines as they are laid out: cut to the room, the last one perhaps the count of all;
+    // and where line i of them draws.
+    QStringList shown_lines() const;
+    QRect line_bounds(qint64 i) const;
     void set_text_colour(QColor colour);
     QColor text_colour() const;
     // Replaces the text and repaints only where pixels change: the old and the new text's
@@ -29,6 +50,11 @@ public:
     // Where the current text draws, within the part of the label the window can show.
     QRegion text_region() const;
     QRect text_bounds() const;
+
+signals:
+    // The lines laid out now cover the room's keep_clear area (they could not all go beside
+    // it), or no longer do.
+    void keep_clear_covered(bool covered);
 
 protected:
     // Lines are stacked at the height the text needs as drawn (a fallback font for Chinese
@@ -47,7 +73,7 @@ private:
         // The line drawn once in one colour: copying it is several times cheaper than drawing
         // its glyphs again.
         mutable QImage picture;
-        mutable QPoint picture_offset;  // of its top-left from the layout's top-left
+        mutable QPoint picture_offset;  // of its top-left from the layout's, in pixels of the screen
         mutable QColor picture_colour;
         mutable int uses = 0;
     };
@@ -57,6 +83,7 @@ private:
         QPointF origin;
         QRect bounds;      // where it paints
         bool cut = false;  // whether its ink reaches out of its share of a squeezed label
+        QRect box;         // its share of the label
     };
     // The current text cut into lines and placed; kept until the text, font, size or
     // alignment changes.
@@ -72,15 +99,27 @@ private:
         int overhang = 0;  // how far a line's ink may reach outside its box
         int leading = 0;
         int pad = 0;  // antialiased edges around the ink
+        qreal device_ratio = 1;
+        std::optional<LineRoom> room;
+        // One column of all the lines, as wide as the label, unless the room asks for more:
+        // then line i is in the column and row of cells[i].
+        std::vector<QPoint> cells;
+        bool covers_keep_clear = false;
+        int column_left = 0;
+        int column_width = 0;
+        int column_step = 0;
         mutable std::unordered_map<qint64, Line> placed;
     };
     const Lines& lay_out() const;
-    const Line& line(qint64 i) const;
+    void set_in_columns(Lines& l, const LineRoom& room) const;
+    const Line& line(const Lines& l, qint64 i) const;
     std::shared_ptr<const Shape> shape(const QString& text) const;
     void draw_line(QPainter& p, const Line& line) const;
-    std::pair<qint64, qint64> lines_meeting(const QRect& area) const;
+    std::vector<qint64> lines_meeting(const Lines& l, const QRect& area) const;
     int drawn_line_height(const QString& all) const;
 
+    std::function<LineRoom()> room_;
+    mutable bool covering_ = false;
     mutable std::optional<Lines> lines_;
     mutable QHash<QString, std::shared_ptr<Shape>> shapes_;
     mutable QFont shapes_font_;
@@ -93,7 +132,9 @@ class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit ImageButton(QWidget* parent = nullptr);
-    void set_face(const QImage& face);
+    // `sharper`, when given, is the same face with two pixels per point, for screens with more
+    // than one.
+    void set_face(const QImage& face, const QImage& sharper = {});
     const QImage& face() const { return face_; }
 
 protected:
@@ -103,11 +144,16 @@ protected:
 private:
     QImage face_;
     QImage pressed_face_;  // the face darkened where it is opaque
+    QImage sharper_face_;
+    QImage sharper_pressed_face_;
 };
 
 // Decodes picture bytes, scaling very large pictures down while decoding so a huge header
-// cannot exhaust memory. A null image when the bytes are not a picture.
-QImage decode_picture(const QByteArray& bytes, QSize max_size = QSize(4096, 4096));
+// cannot exhaust memory: to fit `max_size`, or with Qt::IgnoreAspectRatio each side on its own
+// to no more than its side of `max_size` (for a picture that is stretched anyway). A null image
+// when the bytes are not a picture.
+QImage decode_picture(const QByteArray& bytes, QSize max_size = QSize(4096, 4096),
+                      Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
 
 // Decodes the top-left part of a picture at its natural size, no larger than `part`: a huge
 // photo costs no more memory than the part shown. `natural` receives the picture's own size
@@ -125,8 +171,11 @@ public:
     const QByteArray& picture_bytes() const { return bytes_; }
     // Whether the held bytes form a picture that can be shown.
     bool has_picture() const { return !image_.isNull(); }
-    void set_picture_image(const QImage& image);
-    // The decoded part of the picture (its top-left corner when it is larger than the box).
+    // A picture of the program's own; `sharper`, when given, has two pixels per point and is
+    // shown on screens with more than one.
+    void set_picture_image(const QImage& image, const QImage& sharper = {});
+    // The decoded part of the picture (its top-left corner when it is larger than the box); its
+    // device pixel ratio is the picture's pixels per point on the screen.
     const QImage& shown_image() const { return image_; }
 
 protected:
@@ -134,12 +183,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The most of a picture the box can show: its own size, no larger than its screen.
+    // The picture's pixels per point on this screen.
+    qreal picture_scale(QSize natural) const;
+    // The most of a picture the box can show, in the picture's pixels: its own size, no larger
+    // than its screen.
     QSize showable_size() const;
     void decode();
 
     QByteArray bytes_;
     QImage image_;
+    QImage sharper_;
     QSize natural_;  // the held picture's own size
 };
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "app/interactive_move.h"
 #include "app/main_window.h"
+#include "app/widgets.h"
 #include "presentation/titles.h"
 #include "text/number.h"
 
@@ -250,6 +252,44 @@ private:
 void raise_selector_and_buttons(app::MainWindow& window) {
     for (const char* name : {"组合框1", "超级按钮_开始", "超级按钮_停止", "透明标签_按钮移动"})
         w(window, name)->raise();
+}
+
+void keep_winners_in_view(app::MainWindow& window) {
+    auto* names = window.control<app::TransparentLabel>(QStringLiteral("透明标签_中奖人"));
+    names->set_line_room([&window, names] {
+        const QRect label = names->geometry();
+        app::LineRoom room;
+        room.left = -label.left();
+        room.right = window.width() - label.left();
+        // The row of the level selector stays free, wherever it has been put below the names.
+        int bottom = window.height();
+        for (const char* name : {"组合框1", "透明标签_奖项等级", "透明标签_抽取进度"}) {
+            const QWidget* c = w(window, name);
+            if (!c->isHidden() && c->y() > label.top()) bottom = std::min(bottom, c->y());
+        }
+        room.bottom = bottom - label.top();
+        for (const char* name : {"图片框_奖品", "透明标签_奖品名称"}) {
+            const QWidget* c = w(window, name);
+            if (!c->isHidden() && !c->geometry().isEmpty())
+                room.keep_clear |= c->geometry().translated(-label.topLeft());
+        }
+        return room;
+    });
+    // Winners that cannot all go beside the prize picture are shown over it, whole: the names go
+    // in front of it until they leave its place again.
+    QObject::connect(
+        names, &app::TransparentLabel::keep_clear_covered, &window,
+        [&window, names](bool covered) {
+            QWidget* picture = w(window, "图片框_奖品");
+            QWidget* name = w(window, "透明标签_奖品名称");
+            if (covered) {
+                picture->stackUnder(names);
+                name->stackUnder(picture);
+            } else {
+                names->stackUnder(name);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void install_layout_editing(app::MainWindow& window) {

@@ -25,6 +25,10 @@ void restore_positions(app::MainWindow& window, QSize screen);
 // over them can take their clicks.
 void raise_selector_and_buttons(app::MainWindow& window);
 
+// The winners stay in view: lines of a batch that do not fit between their label's top and the
+// level selector's row go into columns, beside the prize picture where the width allows.
+void keep_winners_in_view(app::MainWindow& window);
+
 // Lets the operator drag the show elements with the left button: a press on a title, the
 // names, the congratulation line, the level selector, its caption, the progress line, the prize
 // picture or the button handle, or a Ctrl-press on Start, moves the element (the handle and
