@@ -1,8 +1,9 @@
 // Draws the built-in pictures of the main window: the Start and Stop button faces (204 x 74 PNG)
-// and the 16 x 16 icon of the prize settings panel's title bar.
+// and the 16 x 16 icon of the prize settings panel's title bar, each also at twice the size for
+// screens of two pixels per point (the same drawing, painted at that resolution).
 //
 // Usage: QT_QPA_PLATFORM=offscreen tirabel_make_faces [output-directory]   (default: current directory)
-// Writes start.png, stop.png and panel_icon.png.
+// Writes start.png, stop.png, panel_icon.png and start@2x.png, stop@2x.png, panel_icon@2x.png.
 //
 // The faces sit on the window's background, which may be plain red or any photo: everything
 // outside the rounded button and its soft shadow is transparent, so only the button shows.
@@ -68,10 +69,11 @@ QFont caption_font() {
     return font;
 }
 
-QImage draw_face(const FaceStyle& style) {
-    QImage image(face_width, face_height, QImage::Format_ARGB32_Premultiplied);
+QImage draw_face(const FaceStyle& style, int scale) {
+    QImage image(face_width * scale, face_height * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    if (scale != 1) p.scale(scale, scale);  // at 1 the drawing stays as it always was
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
@@ -129,10 +131,11 @@ QImage draw_face(const FaceStyle& style) {
 }
 
 // A small gift box: body with a vertical ribbon, a wider lid with the ribbon across, a bow on top.
-QImage draw_panel_icon() {
-    QImage image(icon_size, icon_size, QImage::Format_ARGB32);
+QImage draw_panel_icon(int scale) {
+    QImage image(icon_size * scale, icon_size * scale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    if (scale != 1) p.scale(scale, scale);  // at 1 the drawing stays as it always was
     // Pixel-aligned shapes stay crisp at this size, so no antialiasing for the boxes.
     const QColor outline(110, 10, 10);
     const QColor box(220, 30, 30);
@@ -200,8 +203,12 @@ int main(int argc, char** argv) {
         .draw_symbol = draw_square,
     };
 
-    const bool ok = save_image(draw_face(start), out.filePath("start.png")) &&
-                    save_image(draw_face(stop), out.filePath("stop.png")) &&
-                    save_image(draw_panel_icon(), out.filePath("panel_icon.png"));
+    bool ok = true;
+    for (int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@%1x.png").arg(scale);
+        ok = save_image(draw_face(start, scale), out.filePath(QStringLiteral("start") + suffix)) &&
+             save_image(draw_face(stop, scale), out.filePath(QStringLiteral("stop") + suffix)) &&
+             save_image(draw_panel_icon(scale), out.filePath(QStringLiteral("panel_icon") + suffix)) && ok;
+    }
     return ok ? 0 : 1;
 }

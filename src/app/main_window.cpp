@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <cmath>
 
 #include "app/draw_screen.h"
 #include "app/exit.h"
@@ -59,8 +60,6 @@ TransparentLabel* make_label(QWidget* parent, const LabelDesign& d) {
     l->setVisible(d.shown);
     return l;
 }
-
-QImage load_face(const char* resource) { return QImage(QString::fromUtf8(resource)); }
 
 }  // namespace
 
@@ -114,11 +113,13 @@ void MainWindow::create_controls() {
     auto* start = new ImageButton(this);
     start->setObjectName(QStringLiteral("超级按钮_开始"));
     start->setGeometry(465, 190, 199, 70);
-    start->set_face(load_face(":/faces/start.png"));
+    start->set_face(builtin_picture(QStringLiteral(":/faces/start.png")),
+                    builtin_sharper_picture(QStringLiteral(":/faces/start.png")));
     auto* stop = new ImageButton(this);
     stop->setObjectName(QStringLiteral("超级按钮_停止"));
     stop->setGeometry(465, 190, 199, 70);
-    stop->set_face(load_face(":/faces/stop.png"));
+    stop->set_face(builtin_picture(QStringLiteral(":/faces/stop.png")),
+                   builtin_sharper_picture(QStringLiteral(":/faces/stop.png")));
     stop->hide();
 
     auto* handle = make_label(
@@ -220,11 +221,26 @@ void MainWindow::close_celebration() {
 
 bool MainWindow::celebration_open() const { return !effects_.isNull(); }
 
+namespace {
+
+// A size in logical pixels as pixels of a screen with this many of them per logical one.
+QSize device_size(QSize logical, qreal ratio) {
+    return QSize(static_cast<int>(std::ceil(logical.width() * ratio)),
+                 static_cast<int>(std::ceil(logical.height() * ratio)));
+}
+
+}  // namespace
+
 void MainWindow::set_background_bytes(const QByteArray& bytes) {
-    // Decode no larger than the screen: the picture is stretched over the window anyway.
-    QSize limit(4096, 4096);
-    if (auto* screen = this->screen()) limit = screen->size().expandedTo(QSize(1024, 768));
-    background_ = decode_picture(bytes, limit);
+    // Decoded no larger than the screen's own pixels: the picture is stretched over the window
+    // anyway, each side on its own (a portrait photo over a landscape screen keeps its full width
+    // of detail). Decoded here, not when first painted, to know whether it is a picture at all.
+    QSize target(4096, 4096);
+    if (auto* screen = this->screen())
+        target = device_size(screen->size().expandedTo(QSize(1024, 768)), screen->devicePixelRatio());
+    background_bytes_ = bytes;
+    background_ = decode_picture(bytes, target, Qt::IgnoreAspectRatio);
+    background_decoded_for_ = target;
     background_scaled_ = QPixmap();
     update();
 }
@@ -240,10 +256,19 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         for (const QRect& part : event->region()) p.fillRect(part, QColor(255, 0, 0));
         return;
     }
-    // Scale once per size, opaque and in the screen's own format: a rolling frame then only
-    // copies the needed part, with no blending or conversion.
-    if (background_scaled_.size() != size()) {
-        QImage scaled = background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scale once per size, at the screen's own pixels, opaque and in the screen's own format:
+    // a rolling frame then only copies the needed part, with no blending or conversion.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = device_size(size(), ratio);
+    if (background_scaled_.size() != pixels || background_scaled_.devicePixelRatio() != ratio) {
+        // Moved to a screen with more pixels than it was decoded for: decode again for this one.
+        if (pixels.width() > background_decoded_for_.width() ||
+            pixels.height() > background_decoded_for_.height()) {
+            background_decoded_for_ = pixels;
+            QImage again = decode_picture(background_bytes_, pixels, Qt::IgnoreAspectRatio);
+            if (!again.isNull()) background_ = std::move(again);
+        }
+        QImage scaled = background_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (scaled.hasAlphaChannel()) {
             // Clear parts of a picture show the window's red.
             QImage opaque(scaled.size(), QImage::Format_RGB32);
@@ -252,15 +277,22 @@ void MainWindow::paintEvent(QPaintEvent* event) {
             scaled = std::move(opaque);
         }
         background_scaled_ = QPixmap::fromImage(std::move(scaled));
+        background_scaled_.setDevicePixelRatio(ratio);
     }
     // In bands of a few rows: a taller copy is handed to helper threads, which costs more in
-    // waking them than the copy itself.
+    // waking them than the copy itself. Each band covers whole pixels of the screen, copied one
+    // to one from the scaled picture.
     constexpr int kBand = 48;
-    for (const QRect& part : event->region())
-        for (int y = part.top(); y <= part.bottom(); y += kBand) {
-            const QRect band(part.left(), y, part.width(), std::min(kBand, part.bottom() + 1 - y));
-            p.drawPixmap(band, background_scaled_, band);
+    for (const QRect& part : event->region()) {
+        const QRect area = QRectF(QPointF(part.topLeft()) * ratio, QPointF(part.bottomRight() + QPoint(1, 1)) * ratio)
+                               .toAlignedRect() &
+                           QRect(QPoint(0, 0), pixels);
+        for (int y = area.top(); y <= area.bottom(); y += kBand) {
+            const QRect band(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y));
+            p.drawPixmap(QRectF(QPointF(band.topLeft()) / ratio, QSizeF(band.size()) / ratio), background_scaled_,
+                         QRectF(band));
         }
+    }
 }
 
 bool MainWindow::opens_menu_on_right_press(const QWidget* pressed) const {

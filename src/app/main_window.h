@@ -120,7 +120,11 @@ private:
     // Design name -> control, filled once the controls exist: the draw reads fields by name
     // for every winner, and a tree search each time would dominate a large batch.
     QHash<QString, QObject*> controls_;
+    // The background file's bytes, decoded for `background_decoded_for_` (pixels of the screen,
+    // each side no larger than it), and scaled to the window's own pixels.
+    QByteArray background_bytes_;
     QImage background_;
+    QSize background_decoded_for_;
     QPixmap background_scaled_;
 };
 

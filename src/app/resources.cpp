@@ -11,4 +11,14 @@ void init_resources() {
     (void)done;
 }
 
+QImage builtin_picture(const QString& resource) { return QImage(resource); }
+
+QImage builtin_sharper_picture(const QString& resource) {
+    QString sharper = resource;
+    sharper.insert(sharper.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+    QImage image(sharper);
+    image.setDevicePixelRatio(2);
+    return image;
+}
+
 }  // namespace tirabel::app

@@ -50,6 +50,8 @@ public:
     // Where the current text draws, within the part of the label the window can show.
     QRegion text_region() const;
     QRect text_bounds() const;
+    // Memory held by the pictures of lines drawn once and copied since.
+    qint64 kept_picture_bytes() const { return picture_bytes_; }
 
 signals:
     // The lines laid out now cover the room's keep_clear area (they could not all go beside

@@ -13,6 +13,7 @@
 #include "app/fonts.h"
 #include "app/interactive_move.h"
 #include "app/main_window.h"
+#include "app/resources.h"
 #include "app/text_access.h"
 #include "app/widgets.h"
 #include "console/level_selection.h"
@@ -92,7 +93,8 @@ void SettingsPanel::create_controls() {
     group_->setFlat(false);
 
     auto* icon = place(new app::PictureBox(frame_), "图片框1", 4, 3, 16, 16);
-    icon->set_picture_image(QImage(QStringLiteral(":/icons/panel.png")));
+    icon->set_picture_image(app::builtin_picture(QStringLiteral(":/icons/panel.png")),
+                            app::builtin_sharper_picture(QStringLiteral(":/icons/panel.png")));
     auto* title = new app::TransparentLabel(frame_);
     place(title, "透明标签2", 6, -1, 69, 24);
     title->setText(QStringLiteral("● 奖项设置"));
