@@ -260,7 +260,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     // a rolling frame then only copies the needed part, with no blending or conversion.
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = device_size(size(), ratio);
-    if (background_scaled_.size() != pixels || background_scaled_.devicePixelRatio() != ratio) {
+    if (background_scaled_.size() != pixels) {
         // Moved to a screen with more pixels than it was decoded for: decode again for this one.
         if (pixels.width() > background_decoded_for_.width() ||
             pixels.height() > background_decoded_for_.height()) {
@@ -277,22 +277,23 @@ void MainWindow::paintEvent(QPaintEvent* event) {
             scaled = std::move(opaque);
         }
         background_scaled_ = QPixmap::fromImage(std::move(scaled));
-        background_scaled_.setDevicePixelRatio(ratio);
     }
     // In bands of a few rows: a taller copy is handed to helper threads, which costs more in
     // waking them than the copy itself. Each band covers whole pixels of the screen, copied one
     // to one from the scaled picture.
     constexpr int kBand = 48;
-    for (const QRect& part : event->region()) {
-        const QRect area = QRectF(QPointF(part.topLeft()) * ratio, QPointF(part.bottomRight() + QPoint(1, 1)) * ratio)
-                               .toAlignedRect() &
-                           QRect(QPoint(0, 0), pixels);
-        for (int y = area.top(); y <= area.bottom(); y += kBand) {
-            const QRect band(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y));
-            p.drawPixmap(QRectF(QPointF(band.topLeft()) / ratio, QSizeF(band.size()) / ratio), background_scaled_,
-                         QRectF(band));
+    in_screen_pixels(p, ratio, [&] {
+        for (const QRect& part : event->region()) {
+            const QRect area =
+                QRectF(QPointF(part.topLeft()) * ratio, QPointF(part.bottomRight() + QPoint(1, 1)) * ratio)
+                    .toAlignedRect() &
+                QRect(QPoint(0, 0), pixels);
+            for (int y = area.top(); y <= area.bottom(); y += kBand) {
+                const QRect band(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y));
+                p.drawPixmap(band.topLeft(), background_scaled_, band);
+            }
         }
-    }
+    });
 }
 
 bool MainWindow::opens_menu_on_right_press(const QWidget* pressed) const {

@@ -35,7 +35,7 @@ QColor TransparentLabel::text_colour() const { return palette().color(QPalette::
 namespace {
 
 // Lines drawn once are kept up to this much memory per label, each no larger than the second;
-// both grow with the screen's pixels per point, so 200 % keeps as many as 100 %.
+// both grow with the screen's pixels per point, so 200 % keeps as many lines as 100 %.
 constexpr qint64 kPictureBudget = 32 << 20;
 constexpr qint64 kLargestPicture = 1 << 20;
 
@@ -294,8 +294,7 @@ std::shared_ptr<const TransparentLabel::Shape> TransparentLabel::shape(const QSt
     }
     if (auto found = shapes_.constFind(text); found != shapes_.constEnd()) return *found;
     // The same names come round again and again while they roll: keep the last few hundred.
-    const qreal ratio = devicePixelRatioF();
-    if (shapes_.size() >= 512 || picture_bytes_ > kPictureBudget * ratio * ratio) {
+    if (shapes_.size() >= 512) {
         shapes_.clear();
         picture_bytes_ = 0;
     }
@@ -422,19 +421,23 @@ void TransparentLabel::draw_line(QPainter& p, const Line& line) const {
     const Shape& s = *line.shape;
     // A line seen once is drawn; one that comes round again (a name of a small list while the
     // names roll, a title) is drawn once more into a picture of its own and copied from then on.
-    // The picture has the screen's own pixels: at 200 % the letters are too big for the glyph
-    // cache, and drawing their outlines every frame costs many times a copy.
+    // The picture has the screen's own pixels, so it is as sharp as the line drawn.
     const qreal ratio = devicePixelRatioF();
     const QRect area = QRectF(s.ink.topLeft() * ratio, s.ink.bottomRight() * ratio)
                            .toAlignedRect()
                            .adjusted(-2, -2, 2, 2);
-    const bool worth_keeping = ++s.uses > 1 && !area.isEmpty() &&
-                               qint64(area.width()) * area.height() * 4 <= kLargestPicture * ratio * ratio;
+    // Once the label's pictures reach their budget, further lines are drawn: while a long list
+    // rolls, the pictures kept serve their share of each frame, where clearing them to make room
+    // for others would only draw every line twice over.
+    const qint64 bytes = qint64(area.width()) * area.height() * 4;
+    const bool kept = s.picture_colour.isValid();
+    const bool worth_keeping = ++s.uses > 1 && !area.isEmpty() && bytes <= kLargestPicture * ratio * ratio &&
+                               (kept || picture_bytes_ + bytes <= kPictureBudget * ratio * ratio);
     if (!worth_keeping) {
         s.layout.draw(&p, line.origin);
         return;
     }
-    if (s.picture_colour != text_colour() || s.picture.devicePixelRatio() != ratio) {
+    if (s.picture_colour != text_colour() || s.picture_ratio != ratio) {
         picture_bytes_ -= s.picture.sizeInBytes();
         QImage drawn(area.size(), QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
@@ -446,15 +449,17 @@ void TransparentLabel::draw_line(QPainter& p, const Line& line) const {
         drawing.end();
         const QRect ink = opaque_part(drawn);
         s.picture = ink.isEmpty() ? QImage() : drawn.copy(ink);
-        s.picture.setDevicePixelRatio(ratio);
         s.picture_offset = area.topLeft() + ink.topLeft();  // in pixels of the screen
+        s.picture_ratio = ratio;
         s.picture_colour = text_colour();
         picture_bytes_ += s.picture.sizeInBytes();
     }
     if (s.picture.isNull()) return;
-    // Both the line's origin and the picture's offset are whole pixels of the screen.
-    const QPointF origin = line.origin * ratio + QPointF(s.picture_offset);
-    p.drawImage(QPointF(std::round(origin.x()) / ratio, std::round(origin.y()) / ratio), s.picture);
+    // Both the line's origin and the picture's offset are whole pixels of the screen: copied in
+    // the screen's own pixels, the picture goes one to one, the cheapest way Qt has.
+    const QPointF origin = line.origin * ratio;
+    const QPoint at = QPoint(qRound(origin.x()), qRound(origin.y())) + s.picture_offset;
+    in_screen_pixels(p, ratio, [&] { p.drawImage(at, s.picture); });
 }
 
 QRegion TransparentLabel::text_region() const {

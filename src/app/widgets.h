@@ -76,6 +76,7 @@ private:
         // its glyphs again.
         mutable QImage picture;
         mutable QPoint picture_offset;  // of its top-left from the layout's, in pixels of the screen
+        mutable qreal picture_ratio = 0;  // the screen's pixels per point it was drawn for
         mutable QColor picture_colour;
         mutable int uses = 0;
     };
@@ -149,6 +150,21 @@ private:
     QImage sharper_face_;
     QImage sharper_pressed_face_;
 };
+
+// Runs `draw` with `p` working in pixels of the screen (`ratio` of them per point) instead of
+// points: a picture of the screen's own pixels is then copied one to one instead of through
+// Qt's scaling path, which costs several times as much even at a scale of exactly one.
+template <typename Draw>
+void in_screen_pixels(QPainter& p, qreal ratio, Draw draw) {
+    if (ratio == 1.0) {
+        draw();
+        return;
+    }
+    const QTransform points = p.worldTransform();
+    p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio) * points);
+    draw();
+    p.setWorldTransform(points);
+}
 
 // Decodes picture bytes, scaling very large pictures down while decoding so a huge header
 // cannot exhaust memory: to fit `max_size`, or with Qt::IgnoreAspectRatio each side on its own
