@@ -13,6 +13,7 @@
 #include "app/text_access.h"
 #include "app/widgets.h"
 #include "draw/results_log.h"
+#include "platform/screen_cover.h"
 #include "store/file_io.h"
 
 namespace tirabel::console {
@@ -100,6 +101,12 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ResultsWindow::mouseDoubleClickEvent(QMouseEvent*) { accept(); }
+
+void ResultsWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Like the main window, the page covers its screen to the device pixel.
+    platform::cover_screen_exactly(*this);
+}
 
 void show_results(app::MainWindow& window) {
     QSize screen(1024, 768);

@@ -1,6 +1,12 @@
 #pragma once
-// Lets GoogleTest show Qt strings as readable text in failure messages instead of raw bytes.
+// Lets GoogleTest show Qt strings and rectangles as readable text in failure messages instead of
+// raw bytes.
+#include <QRect>
 #include <QString>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+// As xwininfo and xdotool give a window: 1024x768+1280+0.
+inline void PrintTo(const QRect& r, std::ostream* out) {
+    *out << r.width() << "x" << r.height() << "+" << r.x() << "+" << r.y();
+}
