@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "draw/random.h"
 #include "platform/qt_platform.h"
+#include "platform/screen_cover.h"
 #include "store/run_lock.h"
 
 namespace tirabel::app {
@@ -79,6 +80,7 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     MainWindow window(run_directory, platform, pool);
     dialogs.set_parent(&window);
     if (!run_startup(window)) return 0;
+    platform::cover_screen_exactly(window);
     if (options.on_ready && !options.on_ready(window)) return 0;
     // Open the sound device once the window is up, so the first draw does not stall on it.
     QTimer::singleShot(300, &window, [&audio] { audio.prepare(); });

@@ -62,6 +62,8 @@ bool run_startup(MainWindow& window) {
 bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     store::ConfigFile& config = window.config();
     platform::Platform& platform = window.platform();
+    // On its screen from the start: a message of startup opens on the main window's screen.
+    window.setGeometry(QRect(origin, screen));
 
     // 1. Without the participant list there is nothing to draw. A path that cannot even be
     // looked at (a link to itself) counts as missing.

@@ -1,6 +1,5 @@
 #include "console/password_window.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -13,6 +12,7 @@
 #include "app/text_access.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
+#include "platform/screen_placement.h"
 #include "store/text_scrambler.h"
 
 namespace tirabel::console {
@@ -39,10 +39,7 @@ PasswordWindow::PasswordWindow(app::MainWindow& window)
     setWindowTitle(QStringLiteral("密码设置！"));
     setModal(true);
     setFixedSize(380, 180);
-    if (auto* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
-    }
+    if (QScreen* screen = platform::screen_of(&window)) platform::centre_on(*this, *screen);
 
     auto* prompt = new QLabel(QStringLiteral("输入密码(初始密码为空)："), this);
     prompt->setObjectName(QStringLiteral("标签1"));

@@ -13,6 +13,8 @@
 #include "app/text_access.h"
 #include "app/widgets.h"
 #include "draw/results_log.h"
+#include "platform/screen_cover.h"
+#include "platform/screen_placement.h"
 #include "store/file_io.h"
 
 namespace tirabel::console {
@@ -32,7 +34,7 @@ QString results_file_text(const app::MainWindow& window) {
 
 }  // namespace
 
-ResultsWindow::ResultsWindow(app::MainWindow& window, QSize screen)
+ResultsWindow::ResultsWindow(app::MainWindow& window, QRect screen)
     : QDialog(&window, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("ResultsWindow"));
     setModal(true);
@@ -43,7 +45,7 @@ ResultsWindow::ResultsWindow(app::MainWindow& window, QSize screen)
     setAutoFillBackground(true);
 
     // Page first, then the title across the top, then the text below it.
-    setGeometry(0, 0, screen.width(), screen.height());
+    setGeometry(screen);
 
     title_ = new app::TransparentLabel(this);
     title_->setObjectName(QStringLiteral("透明标签_中奖结果"));
@@ -101,9 +103,17 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ResultsWindow::mouseDoubleClickEvent(QMouseEvent*) { accept(); }
 
+void ResultsWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Like the main window, the page covers its screen to the device pixel.
+    platform::cover_screen_exactly(*this);
+}
+
 void show_results(app::MainWindow& window) {
-    QSize screen(1024, 768);
-    if (QScreen* s = window.screen()) screen = s->geometry().size();
+    // The main window's screen, where the audience looks: not the desktop's origin, which
+    // with a projector beside the laptop lies on the laptop.
+    QRect screen(0, 0, 1024, 768);
+    if (QScreen* s = platform::screen_of(&window)) screen = s->geometry();
     ResultsWindow page(window, screen);
     page.exec();
 }

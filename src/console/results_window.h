@@ -16,8 +16,11 @@ namespace tirabel::console {
 class ResultsWindow : public QDialog {
     Q_OBJECT
 public:
-    // Builds the page for a screen of the given size from the results file as it is now.
-    ResultsWindow(app::MainWindow& window, QSize screen);
+    // Builds the page covering `screen` (desktop coordinates) from the results file as it is now.
+    ResultsWindow(app::MainWindow& window, QRect screen);
+    // The same for a screen of the given size at the desktop's origin.
+    ResultsWindow(app::MainWindow& window, QSize screen)
+        : ResultsWindow(window, QRect(QPoint(0, 0), screen)) {}
 
     // One step of 时钟1: one line further down, as the scroll bar's down arrow would; at the
     // end nothing moves any more.
@@ -26,6 +29,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     app::TransparentLabel* title_;

@@ -21,6 +21,7 @@
 #include <limits>
 
 #include "platform/qt_platform.h"
+#include "platform/screen_placement.h"
 
 namespace tirabel::platform {
 
@@ -107,7 +108,7 @@ void show_swatch(QLabel& swatch, const QColor& colour) {
 }  // namespace
 
 void QtDialogs::message(const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent_);
+    OnParentScreen<QMessageBox> box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(kOkText);
     box.setDefaultButton(QMessageBox::Ok);
@@ -116,7 +117,8 @@ void QtDialogs::message(const QString& text, const QString& caption) {
 }
 
 bool QtDialogs::ok_cancel(const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    OnParentScreen<QMessageBox> box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                    parent_);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(kOkText);
     box.button(QMessageBox::Cancel)->setText(kCancelText);
@@ -128,7 +130,7 @@ bool QtDialogs::ok_cancel(const QString& text, const QString& caption) {
 
 std::optional<QString> QtDialogs::input_text(const QString& prompt, const QString& caption,
                                              const QString& prefill) {
-    QInputDialog dialog(parent_);
+    OnParentScreen<QInputDialog> dialog(parent_);
     dialog.setWindowTitle(caption);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(QLineEdit::Normal);
@@ -143,13 +145,17 @@ std::optional<QString> QtDialogs::input_text(const QString& prompt, const QStrin
 
 std::optional<QString> QtDialogs::open_file(const QString& filter) {
     // Caption and start folder are the platform's defaults.
-    const QString path = QFileDialog::getOpenFileName(parent_, QString(), QString(), to_qt_filter(filter));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    OnParentScreen<QFileDialog> dialog(parent_, QString(), QString(), to_qt_filter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+    return chosen.front();
 }
 
 std::optional<FontChoice> QtDialogs::choose_font(const FontChoice& initial) {
-    QDialog dialog(parent_);
+    OnParentScreen<QDialog> dialog(parent_);
     dialog.setWindowTitle(QStringLiteral("字体"));
 
     auto* picker = new EmbeddedFontPicker(&dialog);
@@ -179,7 +185,7 @@ std::optional<FontChoice> QtDialogs::choose_font(const FontChoice& initial) {
     swatch->setFixedSize(48, 20);
     show_swatch(*swatch, colour);
     QObject::connect(colour_button, &QPushButton::clicked, &dialog, [&dialog, &colour, swatch] {
-        QColorDialog colour_dialog(colour, &dialog);
+        OnParentScreen<QColorDialog> colour_dialog(colour, &dialog);
         colour_dialog.setWindowTitle(QStringLiteral("颜色"));
         colour_dialog.setOption(QColorDialog::DontUseNativeDialog);
         if (colour_dialog.exec() != QDialog::Accepted) return;

@@ -74,6 +74,17 @@ TEST_F(ResultsWindowTest, PageCoversTheScreenWithTitleAndTextOutsideItsBorders) 
     EXPECT_EQ(timer->interval(), 500);
 }
 
+// A projector to the right of the laptop: the page covers the projector, and its parts sit on
+// it as they sit on a screen of that size at the desktop's origin.
+TEST_F(ResultsWindowTest, PageOnAScreenBesideTheFirstCoversThatScreen) {
+    const QRect projector(1280, 0, 800, 600);
+    console::ResultsWindow page(*window, projector);
+    page.show();
+    EXPECT_EQ(page.geometry(), projector);
+    EXPECT_EQ(part(page, "透明标签_中奖结果")->geometry(), QRect(0, 5, 800, 128));
+    EXPECT_EQ(text_box(page)->geometry(), QRect(-25, 138, 800 + 50, 600 - 128 - 12));
+}
+
 TEST_F(ResultsWindowTest, TextIsTheFileUpToAZeroByteShownWhateverItHolds) {
     using namespace std::string_literals;
     const struct {
