@@ -1,0 +1,146 @@
+// The real program on a Wayland desktop: weston nested in Xvfb, with the program on Qt's
+// Wayland platform or as an X program through weston's Xwayland. There is no X window to ask
+// about on Wayland, so the checks read what the desktop shows (screenshots of weston's outputs:
+// the window's background is pure red, weston's own desktop and panel are not), the results
+// file, the configuration file and what the program printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+
+namespace tirabel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kRed = "rgb(255,0,0)";
+// The open list of the level selector (the closed selector is shaded, not one colour).
+constexpr const char* kListColour = "rgb(255,168,255)";
+const WindowGeometry kScreen{0, 0, Session::kScreenWidth, Session::kScreenHeight};
+
+struct DesktopCase {
+    const char* name;
+    Desktop desktop;
+};
+
+void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
+
+// Red pixels in the 8 x 8 squares at the four corners of `area`, clockwise from the top left.
+std::vector<long> red_corners(Session& session, const fs::path& shot, const WindowGeometry& area) {
+    std::vector<long> red;
+    for (const auto& [x, y] : {std::pair{area.x, area.y}, std::pair{area.x + area.width - 8, area.y},
+                               std::pair{area.x + area.width - 8, area.y + area.height - 8},
+                               std::pair{area.x, area.y + area.height - 8}})
+        red.push_back(session.colour_pixels(shot, {x, y, 8, 8}, kRed));
+    return red;
+}
+
+// Waits until the window's red reaches the four corners of `output`: it is full screen there,
+// with no panel in front. False, with the red pixels last seen at the corners in `seen`, when
+// it does not come to that.
+bool wait_for_show_on(Session& session, const WindowGeometry& output, std::string& seen,
+                      std::chrono::milliseconds timeout = 15s) {
+    const fs::path shot = session.temp_root() / "show.png";
+    return Session::wait_until(
+        [&] {
+            if (!session.save_screenshot(shot)) return false;
+            const std::vector<long> red = red_corners(session, shot, output);
+            seen = ::testing::PrintToString(red);
+            return std::all_of(red.begin(), red.end(), [](long n) { return n == 64; });
+        },
+        timeout);
+}
+
+// Waits until the level selector's list shows on `output`.
+bool wait_for_level_list(Session& session, const WindowGeometry& output) {
+    const fs::path shot = session.temp_root() / "list.png";
+    return Session::wait_until(
+        [&] {
+            return session.save_screenshot(shot) && session.colour_pixels(shot, output, kListColour) > 500;
+        },
+        5s);
+}
+
+class DesktopTest : public ProgramFixture, public ::testing::WithParamInterface<DesktopCase> {
+protected:
+    // The fixture's event with a quota of 6 for the drawn level: a batch by keyboard and a
+    // batch by mouse.
+    static std::string config() {
+        std::string text = event_config();
+        const std::string five = text::gbk(std::string(kLevelName) + "人数=5");
+        text.replace(text.find(five), five.size(), text::gbk(std::string(kLevelName) + "人数=6"));
+        return text;
+    }
+};
+
+// One program run does what an evening asks of it: full screen, a level chosen in the list
+// with the keyboard, a batch drawn by keyboard and one by mouse.
+TEST_P(DesktopTest, FullScreenDrawByKeyboardAndByMouse) {
+    const DesktopCase& c = GetParam();
+    session_.start_weston(c.desktop, {kScreen});
+    session_.write_file(kPoolFileName, event_pool());
+    session_.write_file(kConfigFileName, config());
+    session_.start_program();
+
+    std::string red;
+    ASSERT_TRUE(wait_for_show_on(session_, kScreen, red))
+        << "the window does not cover weston's output " << kScreen
+        << "; red pixels of 64 at its corners (clockwise from the top left): " << red;
+    Session::sleep_ms(300);
+    shot_for_review(std::string(c.name) + "-started");
+
+    // The level, chosen in the list with the keyboard: Return there chooses the level and
+    // does nothing else. A draw would put Stop in Start's place and names in the names line.
+    const WindowGeometry draw_area{0, 180, kScreen.width, 240};
+    const fs::path before = session_.temp_root() / "before-choice.png";
+    ASSERT_EQ(
+        session_.xdotool({"mousemove", std::to_string(kSelectorX), std::to_string(kSelectorY)}).exit_code, 0);
+    ASSERT_TRUE(session_.save_screenshot(before));
+    ASSERT_TRUE(session_.click(kSelectorX, kSelectorY));
+    ASSERT_TRUE(wait_for_level_list(session_, kScreen)) << "the level selector's list did not open";
+    shot_for_review(std::string(c.name) + "-list");
+    ASSERT_TRUE(session_.press_keys({"Home", "Return"}));
+    Session::sleep_ms(700);
+    const fs::path after = session_.temp_root() / "after-choice.png";
+    ASSERT_TRUE(session_.save_screenshot(after));
+    ASSERT_EQ(session_.differing_pixels(before, after, draw_area), 0)
+        << "Return in the level list started a draw";
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value());
+
+    // A batch by keyboard: choosing the level gave Start the keyboard, and then Stop.
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    Session::sleep_ms(500);
+    shot_for_review(std::string(c.name) + "-rolling");
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "winners recorded while rolling";
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    const std::string first = wait_for_results(kBatchSize);
+    ASSERT_NO_FATAL_FAILURE(expect_one_batch(first));
+
+    // A batch by mouse: Start and Stop share one place.
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(500);
+    EXPECT_EQ(session_.read_file(kResultsFileName).value_or(""), first) << "winners recorded while rolling";
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    const std::string both = wait_for_results(2 * kBatchSize);
+    shot_for_review(std::string(c.name) + "-drawn");
+    ASSERT_TRUE(both.starts_with(first)) << text::to_utf8(both);
+    const std::vector<std::string> lines = crlf_lines(both);
+    EXPECT_EQ(lines.size(), 2 * kBatchSize) << text::to_utf8(both);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size())
+        << "a winner was drawn twice:\n"
+        << text::to_utf8(both);
+    EXPECT_TRUE(session_.program_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Weston, DesktopTest, ::testing::Values(DesktopCase{"Wayland", Desktop::wayland}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tirabel::e2e
