@@ -52,11 +52,11 @@ bool run_startup(MainWindow& window) {
     if (!s) s = QGuiApplication::primaryScreen();
     const QRect screen = s ? s->geometry() : QRect(0, 0, 1024, 768);
     if (s) window.setScreen(s);
-    if (!run_startup(window, screen.size(), screen.topLeft())) return false;
-    // Ask the desktop for full screen as well, so panels and docks of a desktop session do
-    // not stay in front of the show.
+    // Full screen from the first showing on, so panels and docks of a desktop session do not
+    // stay in front of the show: a window manager that maps the window as a normal one first
+    // (Xwayland's) leaves it where it mapped it, under the panel, when asked later.
     window.setWindowState(window.windowState() | Qt::WindowFullScreen);
-    return true;
+    return run_startup(window, screen.size(), screen.topLeft());
 }
 
 bool run_startup(MainWindow& window, QSize screen, QPoint origin) {

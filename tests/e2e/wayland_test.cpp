@@ -28,6 +28,9 @@ const WindowGeometry kScreen{0, 0, Session::kScreenWidth, Session::kScreenHeight
 struct DesktopCase {
     const char* name;
     Desktop desktop;
+    // weston shows no X popup window over a full-screen X window: the level list of the
+    // program through Xwayland opens and takes keys there, unseen.
+    bool list_shows;
 };
 
 void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
@@ -104,7 +107,10 @@ TEST_P(DesktopTest, FullScreenDrawByKeyboardAndByMouse) {
         session_.xdotool({"mousemove", std::to_string(kSelectorX), std::to_string(kSelectorY)}).exit_code, 0);
     ASSERT_TRUE(session_.save_screenshot(before));
     ASSERT_TRUE(session_.click(kSelectorX, kSelectorY));
-    ASSERT_TRUE(wait_for_level_list(session_, kScreen)) << "the level selector's list did not open";
+    if (c.list_shows)
+        ASSERT_TRUE(wait_for_level_list(session_, kScreen)) << "the level selector's list did not open";
+    else
+        Session::sleep_ms(700);
     shot_for_review(std::string(c.name) + "-list");
     ASSERT_TRUE(session_.press_keys({"Home", "Return"}));
     Session::sleep_ms(700);
@@ -139,7 +145,9 @@ TEST_P(DesktopTest, FullScreenDrawByKeyboardAndByMouse) {
     EXPECT_TRUE(session_.program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Weston, DesktopTest, ::testing::Values(DesktopCase{"Wayland", Desktop::wayland}),
+INSTANTIATE_TEST_SUITE_P(Weston, DesktopTest,
+                         ::testing::Values(DesktopCase{"Wayland", Desktop::wayland, true},
+                                           DesktopCase{"Xwayland", Desktop::xwayland, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
