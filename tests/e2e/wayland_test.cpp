@@ -71,6 +71,19 @@ bool wait_for_level_list(Session& session, const WindowGeometry& output) {
         5s);
 }
 
+// The place of the main title stored in the configuration file, nullopt while it has none.
+std::optional<std::pair<int, int>> stored_title_place(const std::string& config) {
+    std::optional<int> left, top;
+    for (const std::string& line : crlf_lines(config)) {
+        for (auto [key, value] : {std::pair{"标签1左边=", &left}, std::pair{"标签1顶边=", &top}}) {
+            const std::string gbk_key = text::gbk(key);
+            if (line.starts_with(gbk_key)) *value = std::atoi(line.c_str() + gbk_key.size());
+        }
+    }
+    if (!left || !top) return std::nullopt;
+    return std::pair{*left, *top};
+}
+
 class DesktopTest : public ProgramFixture, public ::testing::WithParamInterface<DesktopCase> {
 protected:
     // The fixture's event with a quota of 6 for the drawn level: a batch by keyboard and a
@@ -81,11 +94,35 @@ protected:
         text.replace(text.find(five), five.size(), text::gbk(std::string(kLevelName) + "人数=6"));
         return text;
     }
+
+    // Presses the left button at `x`,`y`, moves by `dx`,`dy` with the button held and lets go,
+    // as the operator drags the main title into place. Returns the place stored for it once it
+    // differs from `before`, or what is stored after 3 s.
+    std::optional<std::pair<int, int>> drag_title(int x, int y, int dx, int dy,
+                                                  std::optional<std::pair<int, int>> before) {
+        for (const auto& step : std::vector<std::vector<std::string>>{
+                 {"mousemove", std::to_string(x), std::to_string(y)},
+                 {"mousedown", "1"},
+                 {"mousemove", std::to_string(x + dx / 2), std::to_string(y + dy / 2)},
+                 {"mousemove", std::to_string(x + dx), std::to_string(y + dy)},
+                 {"mouseup", "1"}}) {
+            EXPECT_EQ(session_.xdotool(step).exit_code, 0);
+            Session::sleep_ms(150);
+        }
+        std::optional<std::pair<int, int>> stored;
+        Session::wait_until(
+            [&] {
+                stored = stored_title_place(session_.read_file(kConfigFileName).value_or(""));
+                return stored != before;
+            },
+            3s);
+        return stored;
+    }
 };
 
 // One program run does what an evening asks of it: full screen, a level chosen in the list
-// with the keyboard, a batch drawn by keyboard and one by mouse.
-TEST_P(DesktopTest, FullScreenDrawByKeyboardAndByMouse) {
+// with the keyboard, a batch drawn by keyboard and one by mouse, the title moved.
+TEST_P(DesktopTest, FullScreenDrawsByKeyboardAndMouseAndMovesTheTitle) {
     const DesktopCase& c = GetParam();
     session_.start_weston(c.desktop, {kScreen});
     session_.write_file(kPoolFileName, event_pool());
@@ -142,6 +179,18 @@ TEST_P(DesktopTest, FullScreenDrawByKeyboardAndByMouse) {
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size())
         << "a winner was drawn twice:\n"
         << text::to_utf8(both);
+
+    // The title follows the pointer while the button is held, twice, and is stored where it
+    // was let go; the desktop is not asked for a grab it refuses.
+    const auto first_place = drag_title(300, 50, 40, 30, std::nullopt);
+    ASSERT_TRUE(first_place) << "no place stored for the main title after a drag";
+    const auto second_place = drag_title(300 + 40, 50 + 30, -20, 10, first_place);
+    ASSERT_TRUE(second_place);
+    EXPECT_EQ(second_place->first - first_place->first, -20);
+    EXPECT_EQ(second_place->second - first_place->second, 10);
+    shot_for_review(std::string(c.name) + "-title-moved");
+    EXPECT_EQ(session_.program_log().find("grabbing the mouse"), std::string::npos) << "program output:\n"
+                                                                                    << session_.program_log();
     EXPECT_TRUE(session_.program_running());
 }
 
