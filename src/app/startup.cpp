@@ -2,12 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "app/show_screen.h"
 #include "app/text_access.h"
 #include "app/widgets.h"
 #include "console/level_selection.h"
@@ -46,10 +45,7 @@ void load_pool_file(MainWindow& window) {
 }
 
 bool run_startup(MainWindow& window) {
-    // The show goes on the screen that holds the mouse pointer: with a projector beside the
-    // laptop, the operator puts the pointer there before starting the program.
-    QScreen* s = QGuiApplication::screenAt(QCursor::pos());
-    if (!s) s = QGuiApplication::primaryScreen();
+    QScreen* s = show_screen();
     const QRect screen = s ? s->geometry() : QRect(0, 0, 1024, 768);
     if (s) window.setScreen(s);
     // Full screen from the first showing on, so panels and docks of a desktop session do not

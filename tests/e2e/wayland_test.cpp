@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -198,6 +199,54 @@ INSTANTIATE_TEST_SUITE_P(Weston, DesktopTest,
                          ::testing::Values(DesktopCase{"Wayland", Desktop::wayland, true},
                                            DesktopCase{"Xwayland", Desktop::xwayland, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A laptop with a projector beside it, on Wayland. The program cannot learn where the pointer
+// is: the show goes where the desktop puts a new window, which for weston is the screen with
+// the pointer, and is laid out for that screen's size.
+TEST(WaylandProjectorTest, ShowGoesWhereTheDesktopPutsNewWindows) {
+    const WindowGeometry laptop{0, 0, 1024, 768};
+    const WindowGeometry projector{1024, 0, 1280, 800};
+    const struct {
+        const char* pointer_on;
+        WindowGeometry show;
+        WindowGeometry other;
+    } cases[] = {
+        {"projector", projector, laptop},
+        {"laptop", laptop, projector},
+    };
+    // Failures so far in this test: each case reports its own.
+    const auto failures = [] {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("pointer on the ") + c.pointer_on);
+        const int failures_before = failures();
+        Session session(laptop.width + projector.width, projector.height);
+        session.start_weston(Desktop::wayland, {laptop, projector});
+        const std::string x = std::to_string(c.show.x + c.show.width / 2);
+        const std::string y = std::to_string(c.show.y + c.show.height / 2);
+        ASSERT_EQ(session.xdotool({"mousemove", x, y}).exit_code, 0);
+        session.write_file(kPoolFileName, event_pool());
+        session.write_file(kConfigFileName, event_config());
+        session.start_program();
+
+        std::string red;
+        EXPECT_TRUE(wait_for_show_on(session, c.show, red))
+            << "the window does not cover the output " << c.show
+            << "; red pixels of 64 at its corners (clockwise from the top left): " << red;
+        const fs::path shot = session.temp_root() / "screens.png";
+        ASSERT_TRUE(session.save_screenshot(shot));
+        EXPECT_EQ(session.colour_pixels(shot, c.other, kRed), 0)
+            << "the window reaches the output " << c.other;
+        // Laid out for this output: the level selector sits 40 px above its bottom edge.
+        ASSERT_TRUE(session.click(c.show.x + kSelectorX, c.show.y + c.show.height - 55));
+        EXPECT_TRUE(wait_for_level_list(session, c.show)) << "no level selector 40 px above the bottom";
+        if (const char* folder = std::getenv("TIRABEL_E2E_SHOTS"); folder && *folder)
+            session.save_screenshot(fs::path(folder) /
+                                    (std::string("projector-pointer-on-") + c.pointer_on + ".png"));
+        if (failures() > failures_before) session.report_failure();
+    }
+}
 
 }  // namespace
 }  // namespace tirabel::e2e
