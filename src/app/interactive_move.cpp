@@ -17,9 +17,13 @@ public:
 
     void run() {
         qApp->installEventFilter(this);
-        control_->grabMouse();
+        // Wayland gives no grab outside popups (Qt's plugin refuses it and says so on every
+        // call) and needs none: the compositor sends the pointer to the surface that took the
+        // press until the button is let go.
+        const bool grab = QGuiApplication::platformName() != QLatin1String("wayland");
+        if (grab) control_->grabMouse();
         loop_.exec();
-        if (control_) control_->releaseMouse();
+        if (grab && control_) control_->releaseMouse();
         qApp->removeEventFilter(this);
     }
 

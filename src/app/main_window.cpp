@@ -94,6 +94,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     presentation::keep_winners_in_view(*this);
     connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,
             [this] { console::select_level(*this); });
+    console::keep_list_keys_in_the_list(*this);
     connect(control<ImageButton>(QStringLiteral("超级按钮_开始")), &QAbstractButton::clicked, this,
             [this] { draw_cycle_->start_draw(); });
     connect(control<ImageButton>(QStringLiteral("超级按钮_停止")), &QAbstractButton::clicked, this,

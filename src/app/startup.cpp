@@ -2,12 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "app/show_screen.h"
 #include "app/text_access.h"
 #include "app/widgets.h"
 #include "console/level_selection.h"
@@ -46,17 +45,14 @@ void load_pool_file(MainWindow& window) {
 }
 
 bool run_startup(MainWindow& window) {
-    // The show goes on the screen that holds the mouse pointer: with a projector beside the
-    // laptop, the operator puts the pointer there before starting the program.
-    QScreen* s = QGuiApplication::screenAt(QCursor::pos());
-    if (!s) s = QGuiApplication::primaryScreen();
+    QScreen* s = show_screen();
     const QRect screen = s ? s->geometry() : QRect(0, 0, 1024, 768);
     if (s) window.setScreen(s);
-    if (!run_startup(window, screen.size(), screen.topLeft())) return false;
-    // Ask the desktop for full screen as well, so panels and docks of a desktop session do
-    // not stay in front of the show.
+    // Full screen from the first showing on, so panels and docks of a desktop session do not
+    // stay in front of the show: a window manager that maps the window as a normal one first
+    // (Xwayland's) leaves it where it mapped it, under the panel, when asked later.
     window.setWindowState(window.windowState() | Qt::WindowFullScreen);
-    return true;
+    return run_startup(window, screen.size(), screen.topLeft());
 }
 
 bool run_startup(MainWindow& window, QSize screen, QPoint origin) {

@@ -1,6 +1,11 @@
 #include "console/level_selection.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <optional>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/text_access.h"
@@ -10,6 +15,51 @@
 #include "text/number.h"
 
 namespace tirabel::console {
+
+namespace {
+
+// Qt closes the open list and chooses its item already on the shortcut check that comes
+// before a key press, and delivers the press itself after. On X the press goes to the list's
+// own window, closed by now, and is lost. On Wayland the keyboard stays with the main window,
+// so the press goes on to its focus: Start, which choosing the level has just given it, and the
+// draw would begin. So the press of the key that chose the item is taken away here, on both:
+// it is the one that carries the same key and time as the check.
+class ListKeys final : public QObject {
+public:
+    explicit ListKeys(QAbstractItemView* list) : QObject(list), list_(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (type == QEvent::ShortcutOverride) {
+            if (watched == list_ && list_->isVisible()) {
+                chosen_with_ = {key->key(), key->timestamp()};
+                // The press may come to any window (or after a message the choice showed).
+                QCoreApplication::instance()->installEventFilter(this);
+            }
+            return false;
+        }
+        if (!chosen_with_ || *chosen_with_ != std::pair{key->key(), key->timestamp()}) return false;
+        chosen_with_.reset();
+        QCoreApplication::instance()->removeEventFilter(this);
+        return true;
+    }
+
+private:
+    QAbstractItemView* list_;
+    std::optional<std::pair<int, quint64>> chosen_with_;
+};
+
+}  // namespace
+
+void keep_list_keys_in_the_list(app::MainWindow& window) {
+    QAbstractItemView* list = window.control<QComboBox>(QStringLiteral("组合框1"))->view();
+    // Before the list's own filter, which closes it.
+    list->installEventFilter(new ListKeys(list));
+}
 
 void fill_level_selector(app::MainWindow& window) {
     auto* selector = window.control<QComboBox>(QStringLiteral("组合框1"));

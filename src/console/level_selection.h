@@ -13,4 +13,8 @@ void fill_level_selector(app::MainWindow& window);
 // Item-chosen event of 组合框1 (also when the same item is chosen again).
 void select_level(app::MainWindow& window);
 
+// Makes Return and Enter in the selector's open list choose the highlighted level and do
+// nothing else. Called once, when the window is built.
+void keep_list_keys_in_the_list(app::MainWindow& window);
+
 }  // namespace tirabel::console

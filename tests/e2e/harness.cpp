@@ -139,6 +139,7 @@ Session::Session(int screen_width, int screen_height) {
 Session::~Session() {
     stop_process(program_pid_, &program_status_);
     for (pid_t& pid : other_programs_) stop_process(pid);
+    stop_process(weston_pid_);  // with its shell, its clients and its Xwayland
     stop_process(xvfb_pid_);
     if (!keep_files_) {
         std::error_code ec;
@@ -240,18 +241,18 @@ pid_t Session::start_command(const std::vector<std::string>& argv, const fs::pat
 
     // A desktop of its own: no settings, sound server, session bus or accessibility bus of the
     // user running the tests can reach the program.
-    std::vector<std::string> env = child_environment(
-        {
-            "DISPLAY=" + display_,
-            "QT_QPA_PLATFORM=xcb",
-            "HOME=" + home_dir_.string(),
-            "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
-            "PULSE_CLIENTCONFIG=" + (home_dir_ / ".config" / "pulse" / "client.conf").string(),
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime_dir_ / "no-bus").string(),
-            "NO_AT_BRIDGE=1",
-        },
-        {"WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "PULSE_SERVER",
-         "QT_QPA_PLATFORMTHEME", "QT_MEDIA_BACKEND", "SESSION_MANAGER"});
+    auto [set, unset] = desktop_environment();
+    set.insert(set.end(),
+               {
+                   "HOME=" + home_dir_.string(),
+                   "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
+                   "PULSE_CLIENTCONFIG=" + (home_dir_ / ".config" / "pulse" / "client.conf").string(),
+                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime_dir_ / "no-bus").string(),
+                   "NO_AT_BRIDGE=1",
+               });
+    unset.insert(unset.end(), {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "PULSE_SERVER",
+                               "QT_QPA_PLATFORMTHEME", "QT_MEDIA_BACKEND", "SESSION_MANAGER"});
+    std::vector<std::string> env = child_environment(set, unset);
     int log = open_log(temp_root_ / "program.log");
     program_pid_ = spawn(argv, {std::move(env), cwd, log, log, user});
     ::close(log);
@@ -259,6 +260,116 @@ pid_t Session::start_command(const std::vector<std::string>& argv, const fs::pat
     program_is_child_ = true;
     if (program_pid_ < 0) throw std::runtime_error("cannot start " + argv.front());
     return program_pid_;
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> Session::desktop_environment() const {
+    switch (desktop_) {
+        case Desktop::wayland:
+            // No X display at all: whatever works here works without X.
+            return {{"WAYLAND_DISPLAY=" + wayland_socket_, "QT_QPA_PLATFORM=wayland"}, {"DISPLAY"}};
+        case Desktop::xwayland:
+            return {{"DISPLAY=" + xwayland_display_, "QT_QPA_PLATFORM=xcb"}, {"WAYLAND_DISPLAY"}};
+        case Desktop::x11:
+            break;
+    }
+    return {{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"}, {"WAYLAND_DISPLAY"}};
+}
+
+void Session::start_weston(Desktop desktop, const std::vector<WindowGeometry>& outputs) {
+    if (weston_pid_ > 0) throw std::runtime_error("weston runs already");
+    // Outputs named X1, X2, ... take their sizes from the configuration (the nested backend's
+    // rule); the user's own weston.ini stays out of it.
+    const fs::path config = temp_root_ / "weston.ini";
+    {
+        std::ofstream out(config);
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            out << "[output]\nname=X" << i + 1 << "\nmode=" << outputs[i].width << "x" << outputs[i].height
+                << "\n\n";
+    }
+    wayland_socket_ = "wayland-tirabel";
+    std::vector<std::string> argv = {"weston",
+                                     "--backend=x11-backend.so",
+                                     "--config=" + config.string(),
+                                     "--output-count=" + std::to_string(outputs.size()),
+                                     "--use-pixman",
+                                     "--socket=" + wayland_socket_,
+                                     "--idle-time=0"};
+    if (desktop == Desktop::xwayland) argv.push_back("--xwayland");
+    const fs::path log_file = temp_root_ / "weston.log";
+    int log = open_log(log_file);
+    weston_pid_ = spawn(argv, {child_environment({"DISPLAY=" + display_, "HOME=" + home_dir_.string(),
+                                                  "XDG_RUNTIME_DIR=" + runtime_dir_.string()},
+                                                 {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_CONFIG_HOME"}),
+                               {},
+                               log,
+                               log,
+                               {}});
+    ::close(log);
+    if (weston_pid_ < 0) throw std::runtime_error("cannot start weston");
+
+    auto log_text = [&] {
+        std::ifstream in(log_file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    bool exited = false;
+    auto fail = [&](const std::string& what) {
+        if (exited) {
+            ::kill(-weston_pid_, SIGKILL);  // what it started may still run
+            weston_pid_ = -1;
+        }
+        stop_process(weston_pid_);
+        throw std::runtime_error(what + "; weston said:\n" + log_text());
+    };
+    // Each output's window of the Xvfb opens at 0,0 and goes to its area. xdotool does not
+    // find them by their names; xwininfo lists them as: 0x200005 "Weston Compositor - X1": ...
+    std::vector<std::string> windows(outputs.size());
+    wait_until(
+        [&] {
+            exited = ::waitpid(weston_pid_, nullptr, WNOHANG) == weston_pid_;
+            if (exited) return true;
+            const std::string tree = run({"xwininfo", "-root", "-tree"}, 10).output;
+            for (std::size_t i = 0; i < outputs.size(); ++i) {
+                const auto at = tree.find("\"Weston Compositor - X" + std::to_string(i + 1) + "\"");
+                if (at == std::string::npos) return false;
+                const auto line = tree.rfind('\n', at) + 1;
+                std::istringstream(tree.substr(line, at - line)) >> windows[i];
+            }
+            return true;
+        },
+        std::chrono::seconds(20));
+    if (exited) fail("weston ended at once (scripts/setup installs weston and xwayland)");
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (windows[i].empty()) fail("no window of weston's output X" + std::to_string(i + 1));
+        xdotool({"windowmove", windows[i], std::to_string(outputs[i].x), std::to_string(outputs[i].y)});
+    }
+    const bool up = wait_until(
+        [&] {
+            exited = ::waitpid(weston_pid_, nullptr, WNOHANG) == weston_pid_;
+            if (exited) return true;
+            if (!fs::exists(runtime_dir_ / wayland_socket_)) return false;
+            if (desktop != Desktop::xwayland) return true;
+            // "xserver listening on display :N"
+            const std::string text = log_text();
+            const auto at = text.find("listening on display :");
+            if (at == std::string::npos) return false;
+            const auto number = text.find(':', at);
+            const auto end = text.find_first_not_of("0123456789", number + 1);
+            xwayland_display_ = text.substr(number, end - number);
+            // weston starts Xwayland for the first X client and its window manager after it: a
+            // program that came first could map its window before any manager saw it. The
+            // manager marks the root window once it runs.
+            return xwayland_display_.size() > 1 &&
+                   run({"xprop", "-display", xwayland_display_, "-root", "_NET_SUPPORTING_WM_CHECK"}, 10)
+                           .output.find("window id") != std::string::npos;
+        },
+        std::chrono::seconds(20));
+    if (!up || exited) fail("weston did not come up");
+    desktop_ = desktop;
+    // weston follows the pointer from its first move inside an output's window on.
+    const WindowGeometry& first = outputs.front();
+    xdotool({"mousemove", std::to_string(first.x), std::to_string(first.y)});
+    xdotool(
+        {"mousemove", std::to_string(first.x + first.width / 2), std::to_string(first.y + first.height / 2)});
 }
 
 bool Session::follow_restarted_program(const std::string& title, std::chrono::milliseconds timeout) {

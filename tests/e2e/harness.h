@@ -3,8 +3,8 @@
 // directory, driven with xdotool. Plain C++ and POSIX so that the tests exercise the program
 // exactly as an operator starts it, with no Qt in the test process.
 //
-// Everything started here (Xvfb, the program and its children) is killed and reaped by the
-// destructor, so a failing or crashing test leaves no process behind.
+// Everything started here (Xvfb, weston with its Xwayland, the program and its children) is
+// killed and reaped by the destructor, so a failing or crashing test leaves no process behind.
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tirabel::e2e {
@@ -33,6 +34,13 @@ struct WindowGeometry {
 inline std::ostream& operator<<(std::ostream& out, const WindowGeometry& g) {
     return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
 }
+
+// How the programs of a session reach its desktop.
+enum class Desktop {
+    x11,       // the Xvfb itself, without a window manager
+    wayland,   // weston nested in the Xvfb, through Qt's Wayland platform
+    xwayland,  // the same weston, as X programs through its Xwayland
+};
 
 class Session {
 public:
@@ -85,6 +93,13 @@ public:
     // --sync when timeout_s > 0.
     std::vector<std::string> find_windows_by_name(const std::string& name, int timeout_s = 0);
     std::optional<WindowGeometry> window_geometry(const std::string& window_id);
+
+    // Runs weston in the Xvfb as the desktop of every program started from now on, with one
+    // output per area. Each output is a window of the Xvfb at its area, and the areas lie side
+    // by side from the left edge, as weston places its outputs: screenshots and the pointer
+    // and keys of xdotool reach weston's desktop at the same places. Throws
+    // std::runtime_error when weston does not come up; it is ended with the session.
+    void start_weston(Desktop desktop, const std::vector<WindowGeometry>& outputs);
 
     // Splits the screen into monitors as a desktop with two displays has them (RandR monitors);
     // programs then see one screen per monitor. True when xrandr took it.
@@ -154,6 +169,8 @@ public:
 
 private:
     void start_xvfb(int width, int height);
+    // NAME=value settings that connect a program to the desktop, and the names to drop.
+    std::pair<std::vector<std::string>, std::vector<std::string>> desktop_environment() const;
     void stop_process(pid_t& pid, std::optional<int>* status = nullptr);
 
     std::filesystem::path temp_root_;
@@ -162,6 +179,10 @@ private:
     std::filesystem::path runtime_dir_;
     std::string display_;
     pid_t xvfb_pid_ = -1;
+    Desktop desktop_ = Desktop::x11;
+    pid_t weston_pid_ = -1;
+    std::string wayland_socket_;
+    std::string xwayland_display_;
     pid_t program_pid_ = -1;
     std::optional<int> program_status_;
     std::vector<pid_t> other_programs_;  // started before the current one, not yet reaped

@@ -188,6 +188,7 @@ TEST_F(PackageTest, ControlFieldsNameThePackageAndWhatItNeedsAtRunTime) {
         const char* why;
     } needs[] = {
         {"qt6-qpa-plugins", "the X11 plugin: without it no window opens"},
+        {"qt6-wayland", "the Wayland plugin: the same platform on every Wayland session"},
         {"qt6-image-formats-plugins", "pictures beyond JPEG and PNG for the background and the prizes"},
         {"gstreamer1.0-plugins-base", "WAV sounds of the draw"},
         {"gstreamer1.0-plugins-good", "MP3 background music"},
