@@ -10,9 +10,10 @@ namespace tirabel::platform {
 QScreen* screen_of(const QWidget* owner) {
     if (!owner) return nullptr;
     const QWidget* window = owner->window();
-    // Until Qt has made the window system's window, it may report the primary screen for a
-    // window that startup has given another one; where the window stands is then the truth.
-    if (!window->testAttribute(Qt::WA_WState_Created)) {
+    // Until the window is shown, Qt may report the screen it was made on (the primary one, or
+    // the one its design place lies on) for a window that startup has given another one; where
+    // the window stands is then the truth.
+    if (!window->isVisible()) {
         if (QScreen* screen = QGuiApplication::screenAt(window->geometry().center())) return screen;
     }
     return window->screen();
