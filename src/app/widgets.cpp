@@ -129,7 +129,7 @@ const TransparentLabel::Lines& TransparentLabel::lay_out() const {
     // A squeezed line is cut to its box; a free one may reach out of it with glyphs that go
     // beyond their font's ascent or descent.
     l.overhang = l.squeezed ? 0 : l.pitch / 4 + 2;
-    if (room && l.top + total > room->bottom) set_in_columns(l, *room);
+    if (room && l.top + total > room->bottom && ink_bottom(l, n - 1) > room->bottom) set_in_columns(l, *room);
     if (l.covers_keep_clear != covering_) {
         covering_ = l.covers_keep_clear;
         emit const_cast<TransparentLabel*>(this)->keep_clear_covered(covering_);
@@ -148,7 +148,10 @@ qint64 columns_in(qint64 room, qint64 width, qint64 gap) {
 
 void TransparentLabel::set_in_columns(Lines& l, const LineRoom& room) const {
     const qint64 n = l.lines.size();
-    const qint64 most_rows = std::max<qint64>(1, (room.bottom - l.top) / l.pitch);
+    // A row fits while the letters of its line do: the last one's box may reach a little past
+    // the bottom, into the room a line leaves below its letters.
+    const qint64 below_box = ink_bottom(l, 0) - (l.top + l.pitch);
+    const qint64 most_rows = std::max<qint64>(1, (room.bottom - l.top - below_box) / l.pitch);
     const qint64 gap = l.pitch;
     const qint64 room_width = std::max(1, room.right - room.left);
     const QFontMetricsF fm(font());
@@ -273,12 +276,25 @@ void TransparentLabel::set_in_columns(Lines& l, const LineRoom& room) const {
                                     int(l.pitch))
                                   .intersects(picture);
     l.cells = std::move(cells);
+    l.placed.clear();  // placed in one column while measuring
     l.column_width = static_cast<int>(widest);
     l.column_step = static_cast<int>(step);
     l.column_left = static_cast<int>(left);
 }
 
 QStringList TransparentLabel::shown_lines() const { return lay_out().lines; }
+
+qint64 TransparentLabel::ink_bottom(const Lines& l, qint64 i) const {
+    const Line& placed = line(l, i);
+    const QString& text = l.lines.at(static_cast<qsizetype>(i));
+    if (text.isEmpty()) return placed.box.top();
+    // The letters themselves: a font's own glyph boxes reach well below them.
+    const qreal baseline = placed.origin.y() + placed.shape->layout.lineAt(0).ascent();
+    const auto bottom =
+        static_cast<qint64>(std::ceil(baseline + QFontMetricsF(font()).tightBoundingRect(text).bottom()));
+    // A squeezed line is cut at the end of its box.
+    return l.squeezed ? std::min<qint64>(bottom, placed.box.bottom() + 1) : bottom;
+}
 
 QRect TransparentLabel::line_bounds(qint64 i) const {
     const Lines& l = lay_out();

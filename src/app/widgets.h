@@ -115,6 +115,8 @@ private:
     };
     const Lines& lay_out() const;
     void set_in_columns(Lines& l, const LineRoom& room) const;
+    // Where the letters of line i end, placed in one column.
+    qint64 ink_bottom(const Lines& l, qint64 i) const;
     const Line& line(const Lines& l, qint64 i) const;
     std::shared_ptr<const Shape> shape(const QString& text) const;
     void draw_line(QPainter& p, const Line& line) const;

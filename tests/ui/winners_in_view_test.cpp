@@ -35,6 +35,30 @@ protected:
     }
 
     app::TransparentLabel* names() const { return c<app::TransparentLabel>("透明标签_中奖人"); }
+
+    // Where each line shown paints: whole across the screen, from above the selector's row down.
+    void expect_whole_across_and_starting_above(const QStringList& shown, int screen_width, int row_top) {
+        const QRect label = names()->geometry();
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QRect bounds = names()->line_bounds(i).translated(label.topLeft());
+            EXPECT_TRUE(bounds.left() >= 0 && bounds.right() < screen_width && bounds.top() >= 0 &&
+                        bounds.top() < row_top)
+                << shown[i].toStdString() << " at " << bounds.x() << "," << bounds.y() << " " << bounds.width()
+                << "x" << bounds.height();
+        }
+    }
+
+    // Yellow of the names on the screen from the selector's row down: the letters end above it.
+    int yellow_pixels_from(int row_top) const {
+        const QImage shot = window->grab().toImage();
+        int yellow = 0;
+        for (int y = row_top; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                yellow += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
+            }
+        return yellow;
+    }
 };
 
 TEST_F(WinnersInViewTest, EveryWinnerOfABatchIsWholeOnTheScreenAndClearOfThePicture) {
@@ -74,14 +98,13 @@ TEST_F(WinnersInViewTest, EveryWinnerOfABatchIsWholeOnTheScreenAndClearOfThePict
 
         const QRect label = names()->geometry();
         const int row_top = std::min(w("组合框1")->y(), w("透明标签_奖项等级")->y());
-        const QRect room(0, 0, t.screen.width(), row_top);
         const QRect picture = w("图片框_奖品")->geometry();
         ASSERT_TRUE(w("图片框_奖品")->isVisible());
+        expect_whole_across_and_starting_above(shown, t.screen.width(), row_top);
+        EXPECT_EQ(yellow_pixels_from(row_top), 0) << "letters of names in or below the selector's row";
         std::set<int> columns;
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const QRect bounds = names()->line_bounds(i).translated(label.topLeft());
-            EXPECT_TRUE(room.contains(bounds)) << shown[i].toStdString() << " at " << bounds.x() << ","
-                                               << bounds.y() << " " << bounds.width() << "x" << bounds.height();
             if (!t.over_picture)
                 EXPECT_FALSE(bounds.intersects(picture)) << shown[i].toStdString() << " under the picture";
             columns.insert(bounds.center().x() / 100);
@@ -92,15 +115,6 @@ TEST_F(WinnersInViewTest, EveryWinnerOfABatchIsWholeOnTheScreenAndClearOfThePict
         EXPECT_EQ(order.indexOf(names()) > order.indexOf(w("图片框_奖品")), t.over_picture)
             << "the names are not in front of the picture exactly when they cover it";
 
-        // And on the screen: no yellow of the names in the selector's row or below it.
-        const QImage shot = window->grab().toImage();
-        int below = 0;
-        for (int y = row_top; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) {
-                const QRgb p = shot.pixel(x, y);
-                below += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
-            }
-        EXPECT_EQ(below, 0) << "pixels of names below the selector's row top " << row_top;
         window.reset();
         pool.clear();
     }
@@ -121,10 +135,10 @@ TEST_F(WinnersInViewTest, ABatchTooBigForTheScreenFillsItAndSaysHowManyInAll) {
     EXPECT_EQ(shown.front(), QStringLiteral("A1 参会嘉宾1"));
     EXPECT_EQ(shown[shown.size() - 2], QStringLiteral("A%1 参会嘉宾%1").arg(shown.size() - 1));
     const QRect label = names()->geometry();
-    const QRect room(0, 0, 1920, w("组合框1")->y());
+    expect_whole_across_and_starting_above(shown, 1920, w("组合框1")->y());
+    EXPECT_EQ(yellow_pixels_from(w("组合框1")->y()), 0) << "letters of names in or below the selector's row";
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QRect bounds = names()->line_bounds(i).translated(label.topLeft());
-        EXPECT_TRUE(room.contains(bounds)) << shown[i].toStdString();
         EXPECT_FALSE(bounds.intersects(w("图片框_奖品")->geometry())) << shown[i].toStdString();
     }
 }
