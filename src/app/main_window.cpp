@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <cmath>
 
 #include "app/draw_screen.h"
 #include "app/exit.h"
@@ -221,16 +220,6 @@ void MainWindow::close_celebration() {
 }
 
 bool MainWindow::celebration_open() const { return !effects_.isNull(); }
-
-namespace {
-
-// A size in logical pixels as pixels of a screen with this many of them per logical one.
-QSize device_size(QSize logical, qreal ratio) {
-    return QSize(static_cast<int>(std::ceil(logical.width() * ratio)),
-                 static_cast<int>(std::ceil(logical.height() * ratio)));
-}
-
-}  // namespace
 
 void MainWindow::set_background_bytes(const QByteArray& bytes) {
     // Decoded no larger than the screen's own pixels: the picture is stretched over the window

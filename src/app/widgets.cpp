@@ -171,12 +171,9 @@ void TransparentLabel::set_in_columns(Lines& l, const LineRoom& room) const {
     while (measured < n && measured < columns_in(room_width, widest, gap) * most_rows)
         widest = std::max(widest, width_of(l.lines[measured++]));
     const bool all_fit = n <= columns_in(room_width, widest, gap) * most_rows;
-    QString summary;
-    if (!all_fit) {
-        // More lines than places: the last place tells how many there are.
-        summary = QStringLiteral("……等共%1名").arg(n);
-        widest = std::max(widest, width_of(summary));
-    }
+    // More lines than places: the last place tells how many there are.
+    QString summary = all_fit ? QString() : QStringLiteral("……等共%1名").arg(n);
+    if (!all_fit) widest = std::max(widest, width_of(summary));
     const qint64 step = widest + gap;
 
     // The spans beside the prize picture, where the lines leave it in view.
@@ -200,15 +197,16 @@ void TransparentLabel::set_in_columns(Lines& l, const LineRoom& room) const {
         const qint64 block = block_of(columns);
         return std::clamp(centre - block / 2, span.left, std::max(span.left, span.right - block));
     };
+    l.column_width = static_cast<int>(widest);
+    l.column_step = static_cast<int>(step);
     // The places of `columns` columns of `rows` rows starting at `left`, column by column, up to
     // `limit` of them; with `around` set, places the picture would cover are left out.
     auto places = [&](qint64 columns, qint64 rows, qint64 left, qint64 limit, bool around) {
+        l.column_left = static_cast<int>(left);
         std::vector<QPoint> cells;
         for (qint64 c = 0; c < columns; ++c)
-            for (qint64 r = 0; r < rows && qint64(cells.size()) < limit; ++r) {
-                const QRect box(int(left + c * step), int(l.top + r * l.pitch), int(widest), int(l.pitch));
-                if (!around || !box.intersects(picture)) cells.emplace_back(int(c), int(r));
-            }
+            for (qint64 r = 0; r < rows && qint64(cells.size()) < limit; ++r)
+                if (!around || !l.box(c, r).intersects(picture)) cells.emplace_back(int(c), int(r));
         return cells;
     };
 
@@ -220,7 +218,8 @@ void TransparentLabel::set_in_columns(Lines& l, const LineRoom& room) const {
         const qint64 columns = (n + most_rows - 1) / most_rows;
         const qint64 rows = (n + columns - 1) / columns;
         left = left_in(whole, columns);
-        const bool covered = in_the_way && left < picture.right() + 1 && left + block_of(columns) > picture.left();
+        const bool covered =
+            in_the_way && left < picture.right() + 1 && left + block_of(columns) > picture.left();
         qint64 nearest = -1;
         for (const Span& span : beside) {
             const qint64 distance = std::abs(left_in(span, columns) - left);
@@ -243,12 +242,10 @@ void TransparentLabel::set_in_columns(Lines& l, const LineRoom& room) const {
             // No way round the picture: every winner still shows, over it.
             if (cells.empty()) cells = places(columns, rows, left, n, false);
         }
-    }
-    if (cells.empty()) {
-        // Not every line has a place: fill the columns the room takes, beside the picture when
-        // one column fits there, else around it; the last place says how many there are.
-        // Whichever shows more of them: the widest span beside the picture, or the whole width
-        // with the picture's places left out.
+    } else {
+        // Not every line has a place: fill the columns the room takes, whichever way shows more
+        // of them, the widest span beside the picture or the whole width with the picture's
+        // places left out; the last place says how many there are.
         const qint64 most_columns = std::max<qint64>(1, columns_in(room_width, widest, gap));
         left = left_in(whole, most_columns);
         cells = places(most_columns, most_rows, left, n, in_the_way);
@@ -263,23 +260,14 @@ void TransparentLabel::set_in_columns(Lines& l, const LineRoom& room) const {
         if (cells.empty()) cells = places(most_columns, most_rows, left, n, false);
         if (qint64(cells.size()) < n) {
             l.lines.resize(static_cast<qsizetype>(cells.size()));
-            if (summary.isEmpty()) {
-                summary = QStringLiteral("……等共%1名").arg(n);
-                width_of(summary);
-            }
             l.lines.back() = summary;
         }
     }
+    l.column_left = static_cast<int>(left);
     for (const QPoint cell : cells)
-        l.covers_keep_clear = l.covers_keep_clear ||
-                              QRect(int(left + cell.x() * step), int(l.top + cell.y() * l.pitch), int(widest),
-                                    int(l.pitch))
-                                  .intersects(picture);
+        l.covers_keep_clear = l.covers_keep_clear || l.box(cell.x(), cell.y()).intersects(picture);
     l.cells = std::move(cells);
     l.placed.clear();  // placed in one column while measuring
-    l.column_width = static_cast<int>(widest);
-    l.column_step = static_cast<int>(step);
-    l.column_left = static_cast<int>(left);
 }
 
 QStringList TransparentLabel::shown_lines() const { return lay_out().lines; }
@@ -343,9 +331,9 @@ const TransparentLabel::Line& TransparentLabel::line(const Lines& l, qint64 i) c
         column = l.cells[static_cast<std::size_t>(i)].x();
         row = l.cells[static_cast<std::size_t>(i)].y();
     }
+    placed.box = l.box(column, row);
+    const int box_left = placed.box.left();
     const qint64 box_top = l.top + row * l.pitch;
-    const int box_left = static_cast<int>(l.column_left + column * l.column_step);
-    placed.box = QRect(box_left, static_cast<int>(box_top), l.column_width, static_cast<int>(l.pitch));
     // Placed as a centred line of text in its box: across by the alignment, down by the
     // height of the fonts it uses.
     const Shape& s = *placed.shape;
@@ -378,9 +366,7 @@ std::vector<qint64> TransparentLabel::lines_meeting(const Lines& l, const QRect&
         const QRect reach = area.adjusted(-l.overhang, -l.overhang, l.overhang, l.overhang);
         for (qint64 i = 0; i < n; ++i) {
             const QPoint cell = l.cells[static_cast<std::size_t>(i)];
-            const QRect box(l.column_left + cell.x() * l.column_step, static_cast<int>(l.top + cell.y() * l.pitch),
-                            l.column_width, static_cast<int>(l.pitch));
-            if (box.intersects(reach)) meeting.push_back(i);
+            if (l.box(cell.x(), cell.y()).intersects(reach)) meeting.push_back(i);
         }
         return meeting;
     }
@@ -439,9 +425,8 @@ void TransparentLabel::draw_line(QPainter& p, const Line& line) const {
     // names roll, a title) is drawn once more into a picture of its own and copied from then on.
     // The picture has the screen's own pixels, so it is as sharp as the line drawn.
     const qreal ratio = devicePixelRatioF();
-    const QRect area = QRectF(s.ink.topLeft() * ratio, s.ink.bottomRight() * ratio)
-                           .toAlignedRect()
-                           .adjusted(-2, -2, 2, 2);
+    const QRect area =
+        QRectF(s.ink.topLeft() * ratio, s.ink.bottomRight() * ratio).toAlignedRect().adjusted(-2, -2, 2, 2);
     // Once the label's pictures reach their budget, further lines are drawn: while a long list
     // rolls, the pictures kept serve their share of each frame, where clearing them to make room
     // for others would only draw every line twice over.
@@ -537,7 +522,8 @@ void ImageButton::set_face(const QImage& face, const QImage& sharper) {
 
 void ImageButton::paintEvent(QPaintEvent*) {
     const bool sharp = devicePixelRatioF() > 1 && !sharper_face_.isNull();
-    const QImage& face = sharp ? (isDown() ? sharper_pressed_face_ : sharper_face_) : (isDown() ? pressed_face_ : face_);
+    const QImage& face =
+        sharp ? (isDown() ? sharper_pressed_face_ : sharper_face_) : (isDown() ? pressed_face_ : face_);
     if (width() <= 0 || height() <= 0 || face.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -567,6 +553,11 @@ struct BytesReader {
 };
 
 }  // namespace
+
+QSize device_size(QSize points, qreal ratio) {
+    return QSize(static_cast<int>(std::ceil(points.width() * ratio)),
+                 static_cast<int>(std::ceil(points.height() * ratio)));
+}
 
 QImage decode_picture(const QByteArray& bytes, QSize max_size, Qt::AspectRatioMode mode) {
     if (bytes.isEmpty()) return {};
@@ -642,8 +633,7 @@ QSize PictureBox::showable_size() const {
     const qreal scale = picture_scale(natural_);
     QSize limit(4096, 4096);
     if (auto* screen = this->screen()) limit = screen->size().expandedTo(QSize(1024, 768));
-    const QSize shown(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale)));
-    return shown.boundedTo(limit * scale).expandedTo(QSize(1, 1));
+    return device_size(size(), scale).boundedTo(limit * scale).expandedTo(QSize(1, 1));
 }
 
 void PictureBox::decode() {
@@ -678,7 +668,8 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const QSizeF tile = image.deviceIndependentSize();
     const qreal w = tile.width(), h = tile.height();
     for (qreal y = std::floor(area.top() / h) * h; y <= area.bottom(); y += h)
-        for (qreal x = std::floor(area.left() / w) * w; x <= area.right(); x += w) p.drawImage(QPointF(x, y), image);
+        for (qreal x = std::floor(area.left() / w) * w; x <= area.right(); x += w)
+            p.drawImage(QPointF(x, y), image);
 }
 
 }  // namespace tirabel::app

@@ -75,7 +75,7 @@ private:
         // The line drawn once in one colour: copying it is several times cheaper than drawing
         // its glyphs again.
         mutable QImage picture;
-        mutable QPoint picture_offset;  // of its top-left from the layout's, in pixels of the screen
+        mutable QPoint picture_offset;    // of its top-left from the layout's, in pixels of the screen
         mutable qreal picture_ratio = 0;  // the screen's pixels per point it was drawn for
         mutable QColor picture_colour;
         mutable int uses = 0;
@@ -111,6 +111,11 @@ private:
         int column_left = 0;
         int column_width = 0;
         int column_step = 0;
+        // The share of the label of the line in `column` and `row`.
+        QRect box(qint64 column, qint64 row) const {
+            return QRect(static_cast<int>(column_left + column * column_step),
+                         static_cast<int>(top + row * pitch), column_width, static_cast<int>(pitch));
+        }
         mutable std::unordered_map<qint64, Line> placed;
     };
     const Lines& lay_out() const;
@@ -152,6 +157,9 @@ private:
     QImage sharper_face_;
     QImage sharper_pressed_face_;
 };
+
+// A size in points as pixels of a screen with `ratio` of them per point, rounded up.
+QSize device_size(QSize points, qreal ratio);
 
 // Runs `draw` with `p` working in pixels of the screen (`ratio` of them per point) instead of
 // points: a picture of the screen's own pixels is then copied one to one instead of through

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/interactive_move.h"
@@ -66,13 +65,12 @@ void place_presentation_controls(app::MainWindow& window, QSize screen) {
     window.setGeometry(0, 0, W, H);
     for (const char* name : {"透明标签_主标题", "透明标签_恭喜", "透明标签_副标题"})
         set_width(w(window, name), W);
-    // The prize picture and its name keep their place relative to the screen, as on the
-    // 1024 x 768 screen the show was laid out for: to the right of the names, which are centred
-    // on the screen. Left at their design place on a wide screen they would cover the middle of
-    // a batch of winners. A stored place still wins (restore_positions).
-    for (const auto& [name, design] : {std::pair{"图片框_奖品", QPoint(728, 440)},
-                                       std::pair{"透明标签_奖品名称", QPoint(728, 400)}})
-        w(window, name)->move(scaled_to_screen(design, screen));
+    // The prize picture and its name, still at their design place, keep it relative to the
+    // screen, as on the 1024 x 768 screen the show was laid out for: to the right of the names,
+    // which are centred on the screen. Left where they are on a wide screen they would cover the
+    // middle of a batch of winners. A stored place still wins (restore_positions).
+    for (const char* name : {"图片框_奖品", "透明标签_奖品名称"})
+        w(window, name)->move(scaled_to_screen(w(window, name)->pos(), screen));
     restore_titles(window);
     QWidget* handle = w(window, "透明标签_按钮移动");
     set_top(handle, start->y());
