@@ -19,18 +19,8 @@
 namespace tirabel::app {
 
 namespace {
-
 constexpr std::chrono::milliseconds kRunLockWait{3000};
-
-void cache_large_glyphs() {
-    // Qt draws letters above 64 pixels from their outlines, every time. The names of a draw are
-    // 48 pixels high at their design size, 96 on a 4K screen at 200 %, and titles are bigger
-    // still: drawn from outlines, a rolling frame there cost five times one at 1080p. Cached,
-    // they cost about the same.
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE")) qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
 }
-
-}  // namespace
 
 bool install_qt_translations() {
     auto* translator = new QTranslator(QCoreApplication::instance());
@@ -44,7 +34,6 @@ bool install_qt_translations() {
 }
 
 int run_program(int& argc, char** argv, const ProgramOptions& options) {
-    cache_large_glyphs();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tirabel"));
     install_qt_translations();

@@ -1,6 +1,7 @@
 #include "app/widgets.h"
 
 #include <QBuffer>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -38,6 +39,10 @@ namespace {
 // both grow with the screen's pixels per point, so 200 % keeps as many lines as 100 %.
 constexpr qint64 kPictureBudget = 32 << 20;
 constexpr qint64 kLargestPicture = 1 << 20;
+// Qt's raster engine caches the letters of fonts up to this many pixels high; bigger ones it
+// draws from their outlines every time (raising its limit, QT_MAX_CACHED_GLYPH_SIZE, makes
+// letters of 128 pixels and more vanish in Qt 6.4).
+constexpr int kLargestCachedGlyph = 64;
 
 // The text's code points, each once and in first-seen order, without line ends: laid out as one
 // line they pick every fallback font the text needs.
@@ -105,6 +110,7 @@ const TransparentLabel::Lines& TransparentLabel::lay_out() const {
     l.size = size();
     l.alignment = alignment();
     l.device_ratio = devicePixelRatioF();
+    l.outlines = QFontInfo(font()).pixelSize() * l.device_ratio > kLargestCachedGlyph;
     l.room = room;
     l.column_width = width();
     if (all.isEmpty() || width() <= 0 || height() <= 0) return l;
@@ -432,7 +438,10 @@ void TransparentLabel::draw_line(QPainter& p, const Line& line) const {
     // for others would only draw every line twice over.
     const qint64 bytes = qint64(area.width()) * area.height() * 4;
     const bool kept = s.picture_colour.isValid();
-    const bool worth_keeping = ++s.uses > 1 && !area.isEmpty() && bytes <= kLargestPicture * ratio * ratio &&
+    // Letters drawn from their outlines cost as much the first time as drawing the picture:
+    // those lines get their picture at once.
+    const bool worth_keeping = ++s.uses > (lines_->outlines ? 0 : 1) && !area.isEmpty() &&
+                               bytes <= kLargestPicture * ratio * ratio &&
                                (kept || picture_bytes_ + bytes <= kPictureBudget * ratio * ratio);
     if (!worth_keeping) {
         s.layout.draw(&p, line.origin);

@@ -103,6 +103,9 @@ private:
         int leading = 0;
         int pad = 0;  // antialiased edges around the ink
         qreal device_ratio = 1;
+        // Whether the font is too big at this ratio for Qt's glyph cache: Qt then fills the
+        // outline of every letter each time it draws it.
+        bool outlines = false;
         std::optional<LineRoom> room;
         // One column of all the lines, as wide as the label, unless the room asks for more:
         // then line i is in the column and row of cells[i].

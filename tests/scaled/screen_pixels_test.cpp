@@ -155,31 +155,56 @@ TEST_F(ScaledTest, StartStopFacesAndPanelIconAreAsSharpAsTheScreen) {
     }
 }
 
-TEST_F(ScaledTest, LinesCopiedFromTheirPicturesAreAsSharpAsLinesDrawn) {
-    app::TransparentLabel label;
+app::TransparentLabel* names_label(QWidget* parent, int points) {
+    auto* label = new app::TransparentLabel(parent);
     QFont font(QStringLiteral("Noto Serif CJK SC"));
-    font.setPointSize(36);
+    font.setPointSize(points);
     font.setBold(true);
-    label.setFont(font);
-    label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label.set_text_colour(Qt::yellow);
-    label.resize(900, 300);
-    label.setText(QStringLiteral("A0001 参会嘉宾1\nB0002 张三gjpqy"));
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->set_text_colour(Qt::yellow);
+    label->resize(900, 300);
+    label->setText(QStringLiteral("A0001 参会嘉宾1\nB0002 张三gjpqy"));
+    return label;
+}
+
+// Pixels of the name's yellow in a picture of the screen.
+int ink_of(const QImage& shot) {
+    int ink = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) ink += qRed(shot.pixel(x, y)) > 128;
+    return ink;
+}
+
+TEST_F(ScaledTest, LinesCopiedFromTheirPicturesAreAsSharpAsLinesDrawn) {
+    // Letters small enough for Qt's glyph cache at this scale: drawn the first time, copied from
+    // a picture of the line after.
+    QWidget parent;
+    app::TransparentLabel& label = *names_label(&parent, 22);
     const QImage drawn = screen_pixels(label);
     EXPECT_EQ(label.kept_picture_bytes(), 0);
-    // The second time round each line comes from a picture of it.
     const QImage copied = screen_pixels(label);
     EXPECT_GT(label.kept_picture_bytes(), 0) << "lines are drawn afresh every time at this scale";
-    int differ = 0, ink = 0;
+    int differ = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
             const QRgb a = drawn.pixel(x, y), b = copied.pixel(x, y);
-            ink += qRed(a) > 128;
             differ += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                                 std::abs(qBlue(a) - qBlue(b))}) > 64;
         }
-    ASSERT_GT(ink, 1000);
+    ASSERT_GT(ink_of(drawn), 1000);
     EXPECT_EQ(differ, 0) << "pixels of the copied lines differ from the drawn ones";
+}
+
+TEST_F(ScaledTest, NamesTooBigForTheGlyphCacheAreKeptFromTheirFirstDrawingAndShow) {
+    // The names' design size at this scale: past Qt's glyph cache, whose letters it would draw
+    // from their outlines at every frame.
+    QWidget parent;
+    app::TransparentLabel& label = *names_label(&parent, 36);
+    const QImage first = screen_pixels(label);
+    EXPECT_GT(label.kept_picture_bytes(), 0) << "the lines are not kept from their first drawing";
+    EXPECT_GT(ink_of(first), 4000) << "the names do not show";
+    EXPECT_EQ(screen_pixels(label), first);
 }
 
 }  // namespace
