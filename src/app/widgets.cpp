@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -300,6 +301,8 @@ std::shared_ptr<const TransparentLabel::Shape> TransparentLabel::shape(const QSt
     if (font() != shapes_font_) {
         shapes_.clear();
         picture_bytes_ = 0;
+        letters_.clear();
+        letter_bytes_ = 0;
         shapes_font_ = font();
     }
     if (auto found = shapes_.constFind(text); found != shapes_.constEnd()) return *found;
@@ -451,12 +454,13 @@ void TransparentLabel::draw_line(QPainter& p, const Line& line) const {
         picture_bytes_ -= s.picture.sizeInBytes();
         QImage drawn(area.size(), QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
-        QPainter drawing(&drawn);
-        drawing.translate(-area.topLeft());
-        drawing.scale(ratio, ratio);
-        drawing.setPen(text_colour());
-        s.layout.draw(&drawing, QPointF(0, 0));
-        drawing.end();
+        if (!lines_->outlines || !draw_from_letters(drawn, area.topLeft(), s, ratio)) {
+            QPainter drawing(&drawn);
+            drawing.translate(-area.topLeft());
+            drawing.scale(ratio, ratio);
+            drawing.setPen(text_colour());
+            s.layout.draw(&drawing, QPointF(0, 0));
+        }
         const QRect ink = opaque_part(drawn);
         s.picture = ink.isEmpty() ? QImage() : drawn.copy(ink);
         s.picture_offset = area.topLeft() + ink.topLeft();  // in pixels of the screen
@@ -470,6 +474,60 @@ void TransparentLabel::draw_line(QPainter& p, const Line& line) const {
     const QPointF origin = line.origin * ratio;
     const QPoint at = QPoint(qRound(origin.x()), qRound(origin.y())) + s.picture_offset;
     in_screen_pixels(p, ratio, [&] { p.drawImage(at, s.picture); });
+}
+
+bool TransparentLabel::draw_from_letters(QImage& drawn, QPoint area_top_left, const Shape& s, qreal ratio) const {
+    // Lines drawn along: the letters alone would leave them out.
+    const QFont f = font();
+    if (f.underline() || f.overline() || f.strikeOut()) return false;
+    if (letters_colour_ != text_colour() || letters_ratio_ != ratio) {
+        letters_.clear();
+        letter_bytes_ = 0;
+        letters_colour_ = text_colour();
+        letters_ratio_ = ratio;
+    }
+    const QList<QGlyphRun> runs = s.layout.glyphRuns();
+    QPainter drawing(&drawn);
+    for (const QGlyphRun& run : runs) {
+        const QRawFont font = run.rawFont();
+        const QString face = QStringLiteral("%1|%2|%3|%4|")
+                                 .arg(font.familyName(), font.styleName())
+                                 .arg(font.pixelSize())
+                                 .arg(font.weight());
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QString key = face + QString::number(glyphs[i]);
+            auto found = letters_.constFind(key);
+            if (found == letters_.constEnd()) {
+                // Bounded like the lines' pictures: past it, the line is drawn as a whole.
+                if (letter_bytes_ > kPictureBudget * ratio * ratio) return false;
+                const QRectF bounds = font.boundingRect(glyphs[i]);
+                const QRect area = QRectF(bounds.topLeft() * ratio, bounds.bottomRight() * ratio)
+                                       .toAlignedRect()
+                                       .adjusted(-2, -2, 2, 2);
+                Letter letter{QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
+                              area.topLeft()};
+                letter.picture.fill(Qt::transparent);
+                QPainter p(&letter.picture);
+                p.translate(-area.topLeft());
+                p.scale(ratio, ratio);
+                p.setPen(text_colour());
+                QGlyphRun one;
+                one.setRawFont(font);
+                one.setGlyphIndexes({glyphs[i]});
+                one.setPositions({QPointF(0, 0)});
+                p.drawGlyphRun(QPointF(0, 0), one);
+                p.end();
+                letter_bytes_ += letter.picture.sizeInBytes();
+                found = letters_.insert(key, std::move(letter));
+            }
+            // On the nearest whole pixel of the screen: half a pixel at most, at letters this big.
+            const QPoint pen(qRound(positions[i].x() * ratio), qRound(positions[i].y() * ratio));
+            drawing.drawImage(pen + found->offset - area_top_left, found->picture);
+        }
+    }
+    return true;
 }
 
 QRegion TransparentLabel::text_region() const {

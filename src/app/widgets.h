@@ -137,6 +137,19 @@ private:
     mutable QHash<QString, std::shared_ptr<Shape>> shapes_;
     mutable QFont shapes_font_;
     mutable qint64 picture_bytes_ = 0;  // held by the pictures of the kept shapes
+
+    // Letters too big for Qt's glyph cache, each drawn once into a picture of its own in the
+    // text's colour at the screen's pixels; `offset` is its top-left from the letter's pen
+    // position. A line's picture is put together from them.
+    struct Letter {
+        QImage picture;
+        QPoint offset;
+    };
+    bool draw_from_letters(QImage& drawn, QPoint area_top_left, const Shape& s, qreal ratio) const;
+    mutable QHash<QString, Letter> letters_;
+    mutable QColor letters_colour_;
+    mutable qreal letters_ratio_ = 0;
+    mutable qint64 letter_bytes_ = 0;
 };
 
 // A button that shows a picture as its face. It takes the keyboard focus, and Space or Enter

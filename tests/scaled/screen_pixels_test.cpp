@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
 #include <cmath>
 
 #include "app/resources.h"
@@ -205,6 +206,48 @@ TEST_F(ScaledTest, NamesTooBigForTheGlyphCacheAreKeptFromTheirFirstDrawingAndSho
     EXPECT_GT(label.kept_picture_bytes(), 0) << "the lines are not kept from their first drawing";
     EXPECT_GT(ink_of(first), 4000) << "the names do not show";
     EXPECT_EQ(screen_pixels(label), first);
+}
+
+// The part of a picture where the yellow of a name is.
+QImage yellow_part(const QImage& shot) {
+    QRect ink;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qRed(shot.pixel(x, y)) > 128) ink |= QRect(x, y, 1, 1);
+    return shot.copy(ink);
+}
+
+TEST_F(ScaledTest, ANameKeptFromItsLettersLooksLikeTheNameDrawnWhole) {
+    // Its picture is put together from pictures of its letters, each on the nearest pixel.
+    QWidget parent;
+    app::TransparentLabel& label = *names_label(&parent, 36);
+    label.setText(QStringLiteral("A0246 参会嘉宾246 gjpqy"));
+    const QImage kept = yellow_part(screen_pixels(label));
+    // The same line drawn whole by Qt at the screen's pixels.
+    QTextLayout layout(label.text(), label.font());
+    layout.beginLayout();
+    layout.createLine().setNumColumns(100);
+    layout.endLayout();
+    QImage whole((QSizeF(900, 200) * screen_ratio()).toSize(), QImage::Format_RGB32);
+    whole.fill(Qt::black);
+    {
+        QPainter p(&whole);
+        p.scale(screen_ratio(), screen_ratio());
+        p.setPen(Qt::yellow);
+        layout.draw(&p, QPointF(10, 10));
+    }
+    const QImage drawn = yellow_part(whole);
+    ASSERT_LE(std::abs(kept.width() - drawn.width()), 2);
+    ASSERT_LE(std::abs(kept.height() - drawn.height()), 2);
+    int ink = 0, apart = 0;
+    for (int y = 0; y < std::min(kept.height(), drawn.height()); ++y)
+        for (int x = 0; x < std::min(kept.width(), drawn.width()); ++x) {
+            ink += qRed(drawn.pixel(x, y)) > 128;
+            apart += std::abs(qRed(kept.pixel(x, y)) - qRed(drawn.pixel(x, y))) > 160;
+        }
+    // Letters half a pixel off differ at some edge pixels; a letter out of place differs in
+    // thousands.
+    EXPECT_LT(apart, ink / 20) << apart << " of " << ink << " pixels far apart";
 }
 
 }  // namespace
