@@ -54,6 +54,18 @@ std::vector<QRect> x_monitors(xcb_connection_t* connection, xcb_window_t root) {
     return monitors;
 }
 
+// Whether a window manager runs on the X screen under `root`: it then sizes a full-screen
+// window itself, to the device pixel, once it has mapped it.
+bool window_manager_runs(xcb_connection_t* connection, xcb_window_t root) {
+    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    ReplyPtr<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+    ReplyPtr<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    return check && xcb_get_property_value_length(check.get()) > 0;
+}
+
 }  // namespace
 
 std::optional<QRect> device_rect_of_screen(const QRect& logical, double scale,
@@ -75,6 +87,11 @@ void cover_screen_exactly(QWidget& window) {
         if (candidate->geometry() == window.geometry()) screen = candidate;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!screen || !x11 || !x11->connection()) return;
+    // At a whole scale Qt's sizes are exact. Until a window manager has made the window full
+    // screen its size differs all the same, and a resize of ours then would make it a normal
+    // window (weston's, through Xwayland, in one start of eight).
+    const qreal scale = screen->devicePixelRatio();
+    if (scale == std::round(scale)) return;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
 
@@ -82,7 +99,7 @@ void cover_screen_exactly(QWidget& window) {
     // gave the window, or the one a window manager has given it since.
     ReplyPtr<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
-    if (!geometry) return;
+    if (!geometry || window_manager_runs(connection, geometry->root)) return;
     const std::optional<QRect> wanted = device_rect_of_screen(screen->geometry(), screen->devicePixelRatio(),
                                                               x_monitors(connection, geometry->root));
     if (!wanted || wanted->size() == QSize(geometry->width, geometry->height)) return;

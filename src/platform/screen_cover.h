@@ -21,9 +21,9 @@ std::optional<QRect> device_rect_of_screen(const QRect& logical, double scale,
                                            const std::vector<QRect>& monitors);
 
 // Resizes the top-level `window`, shown and laid out over the whole of its screen, to that
-// screen's device rectangle where Qt's rounding left it off. Only on X: elsewhere, and
-// wherever the sizes agree already (at every whole scale, or under a window manager that
-// honours full screen), nothing changes. Qt learns of the new size from the window system
+// screen's device rectangle where Qt's rounding left it off. Only on X without a window
+// manager (one sizes a full-screen window itself) and at a scale that is not whole: elsewhere,
+// and wherever the sizes agree already, nothing changes. Qt learns of the new size from the window system
 // and keeps the same logical size, so the layout stays as it is.
 void cover_screen_exactly(QWidget& window);
 
