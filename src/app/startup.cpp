@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -52,7 +54,18 @@ bool run_startup(MainWindow& window) {
     // stay in front of the show: a window manager that maps the window as a normal one first
     // (Xwayland's) leaves it where it mapped it, under the panel, when asked later.
     window.setWindowState(window.windowState() | Qt::WindowFullScreen);
-    return run_startup(window, screen.size(), screen.topLeft());
+    if (!run_startup(window, screen.size(), screen.topLeft())) return false;
+    // An X window manager may still have taken it for a normal window (weston's for X programs
+    // does so in one start of four): once it has placed it, ask again where it is not over the
+    // whole screen. (On Wayland a window's place is the compositor's alone.)
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    for (int ms : {500, 1500})
+        QTimer::singleShot(ms, &window, [&window, screen] {
+            if (window.geometry() == screen || window.isMinimized()) return;
+            window.setWindowState(window.windowState() & ~Qt::WindowFullScreen);
+            window.setWindowState(window.windowState() | Qt::WindowFullScreen);
+        });
+    return true;
 }
 
 bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
