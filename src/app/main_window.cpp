@@ -215,8 +215,9 @@ void MainWindow::open_celebration() {
 }
 
 void MainWindow::close_celebration() {
-    if (effects_) effects_->close();
-    effects_ = nullptr;
+    // Gone here and now, with its timer and its sound: a deletion left for later would wait for
+    // the end of the nested loop of a draw started meanwhile, and the movie would go on unseen.
+    delete effects_.data();
 }
 
 bool MainWindow::celebration_open() const { return !effects_.isNull(); }

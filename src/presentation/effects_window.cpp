@@ -1,5 +1,6 @@
 #include "presentation/effects_window.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
@@ -74,15 +75,23 @@ EffectsWindow::EffectsWindow(app::MainWindow& window, int movie_number)
                           size());
 }
 
-EffectsWindow::~EffectsWindow() {
+EffectsWindow::~EffectsWindow() { stop(); }
+
+void EffectsWindow::stop() {
+    timer_.stop();
     if (!sound_.isEmpty()) audio_.stop_clip();  // the sound ends with the fireworks
+    sound_.clear();
+    player_.reset();
+}
+
+void EffectsWindow::closeEvent(QCloseEvent* event) {
+    // Closed is over, even while the window waits for its deletion.
+    stop();
+    QWidget::closeEvent(event);
 }
 
 void EffectsWindow::play_page(const std::filesystem::path& page_path) {
-    timer_.stop();
-    if (!sound_.isEmpty()) audio_.stop_clip();
-    sound_.clear();
-    player_.reset();
+    stop();
     sparks_.clear();
     update(drawn_);
     drawn_ = QRect();

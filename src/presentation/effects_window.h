@@ -40,6 +40,8 @@ public:
     // missing or broken.
     void play_page(const std::filesystem::path& page);
     bool playing() const { return player_.has_value(); }
+    // Ends the movie: its timer and its sound stop, and nothing more is drawn.
+    void stop();
 
     // Draws the movie as it is `seconds` after it began (the window's timer calls this with
     // the time that has passed; tests and benchmarks call it with times of their own).
@@ -48,6 +50,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void make_sprites();

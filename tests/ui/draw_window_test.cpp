@@ -7,6 +7,7 @@
 #include "app/widgets.h"
 #include "console/level_selection.h"
 #include "console/settings_panel.h"
+#include "presentation/effects_window.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {
@@ -129,6 +130,54 @@ TEST_F(DrawWindowTest, CelebrationOpensOverTheWindowAndClosesAfterItsWait) {
     EXPECT_TRUE(seen);
     EXPECT_FALSE(window->celebration_open());
     EXPECT_GE(tp.clock.tick_ms(), 4000u);
+}
+
+TEST_F(DrawWindowTest, StartDuringTheCelebrationEndsItsMovieAndSoundAtOnce) {
+    c<QCheckBox>("选择框_禁用特效")->setChecked(false);
+    set_text("编辑框_一次抽2", "1");
+    set_text("编辑框_奖项人数2", "30");
+    console::select_level(*window);
+    // The last of the movie's own sound calls ("clip:N" or "stop clip") so far.
+    auto last_clip_call = [this] {
+        const auto& events = tp.audio.events();
+        for (auto e = events.rbegin(); e != events.rend(); ++e)
+            if (e->rfind("clip:", 0) == 0 || *e == "stop clip") return *e;
+        return std::string();
+    };
+    // A chain of draws, each started while the one before celebrates: Stop at the draw's first
+    // frame, Start again at the first wait of its celebration.
+    constexpr int kDraws = 4;
+    int starts = 1, celebrations = 0, sound_movies = 0;
+    bool rolling = true;
+    tp.clock.on_process_events([&](int) {
+        if (rolling) {
+            if (starts > 1) {
+                // Inside the new draw, nested in the wait of the celebration it ended.
+                EXPECT_TRUE(window->findChildren<presentation::EffectsWindow*>().isEmpty())
+                    << "a celebration outlives the start of draw " << starts;
+                EXPECT_NE(last_clip_call().rfind("clip:", 0), 0u) << "its sound plays on";
+            }
+            rolling = false;
+            c<app::ImageButton>("超级按钮_停止")->click();
+            return;
+        }
+        auto* effects = window->findChild<presentation::EffectsWindow*>();
+        if (!effects || starts == celebrations) return;  // the waits of the draws the chain left
+        celebrations = starts;
+        if (effects->movie_number() >= 4 && effects->movie_number() <= 6) {
+            ++sound_movies;
+            EXPECT_EQ(last_clip_call().rfind("clip:", 0), 0u);
+        }
+        if (starts == kDraws) return;
+        ++starts;
+        rolling = true;
+        c<app::ImageButton>("超级按钮_开始")->click();
+    });
+    c<app::ImageButton>("超级按钮_开始")->click();
+    EXPECT_EQ(celebrations, kDraws);
+    EXPECT_GE(sound_movies, 1) << "no movie with sound among the draws: choose another seed";
+    EXPECT_TRUE(window->findChildren<presentation::EffectsWindow*>().isEmpty());
+    EXPECT_EQ(last_clip_call(), "stop clip");
 }
 
 TEST_F(DrawWindowTest, CommandsUsedWhileRollingActOnTheRunningDraw) {
