@@ -2,18 +2,22 @@
 // Qt implementations of the platform interfaces.
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "platform/platform.h"
 
-class QSoundEffect;
+class QAudioFormat;
 class QAudioSink;
-class QBuffer;
+class QIODevice;
 class QMediaPlayer;
 class QAudioOutput;
 
 namespace tirabel::platform {
+
+class TickTrain;
+struct Pcm;
 
 class QtDialogs final : public Dialogs {
 public:
@@ -43,14 +47,24 @@ public:
     void stop_clip() override;
 
 private:
+    // One sound on its way to the speaker: a stream and what it reads.
+    struct Voice {
+        std::unique_ptr<QIODevice> source;
+        std::unique_ptr<QAudioSink> sink;
+        void start(std::unique_ptr<QIODevice> from, const QAudioFormat& format);
+        void stop();
+        ~Voice();
+    };
+
+    void make_sounds();
     void make_player();
 
-    std::unique_ptr<QSoundEffect> tick_;
-    std::unique_ptr<QSoundEffect> result_;
+    std::unique_ptr<TickTrain> tick_;
+    std::unique_ptr<Pcm> result_;
+    Voice tick_voice_, result_voice_, clip_voice_;
+    QTimer tick_quiet_;  // ends the rolling sound's stream once the draw no longer strikes it
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QAudioOutput> output_;
-    std::unique_ptr<QBuffer> clip_;
-    std::unique_ptr<QAudioSink> clip_sink_;
 };
 
 class QtShell final : public Shell {
