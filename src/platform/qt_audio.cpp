@@ -167,12 +167,29 @@ void QtAudio::prepare() {
 
 void QtAudio::loop_music(const QString& file) {
     make_player();
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        player_->stop();
+        player_->setSource(QUrl());
+        music_ = {};
+        return;
+    }
+    // The same file as last time, unchanged since: it plays again from its start as it is
+    // loaded. Loading it afresh for every draw left the odd draw without music (the player
+    // said it played, and nothing came out), and takes a second or more before the first note.
+    const MusicFile wanted{info.absoluteFilePath(), info.size(), info.lastModified()};
+    const auto status = player_->mediaStatus();
+    if (wanted == music_ && status != QMediaPlayer::NoMedia && status != QMediaPlayer::InvalidMedia) {
+        player_->setPosition(0);
+        player_->play();
+        return;
+    }
     player_->stop();
-    // Drop the old source even when the name is the same: the file may have been replaced since.
+    // Drop the old source even when the name is the same: the file has been replaced since.
     player_->setSource(QUrl());
-    if (!QFileInfo(file).isFile()) return;
     player_->setSource(QUrl::fromLocalFile(file));
     player_->play();
+    music_ = wanted;
 }
 
 void QtAudio::stop_all() {

@@ -1,5 +1,6 @@
 #pragma once
 // Qt implementations of the platform interfaces.
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -65,6 +66,14 @@ private:
     QTimer tick_quiet_;  // ends the rolling sound's stream once the draw no longer strikes it
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QAudioOutput> output_;
+    // The music file the player holds, as it was when loaded.
+    struct MusicFile {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const MusicFile&) const = default;
+    };
+    MusicFile music_;
 };
 
 class QtShell final : public Shell {

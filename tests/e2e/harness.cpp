@@ -141,6 +141,9 @@ Session::~Session() {
     for (pid_t& pid : other_programs_) stop_process(pid);
     stop_process(weston_pid_);  // with its shell, its clients and its Xwayland
     stop_process(xvfb_pid_);
+    stop_process(recorder_pid_);
+    stop_process(silent_stream_pid_);
+    stop_process(sound_server_pid_);
     if (!keep_files_) {
         std::error_code ec;
         fs::remove_all(temp_root_, ec);
@@ -250,8 +253,12 @@ pid_t Session::start_command(const std::vector<std::string>& argv, const fs::pat
                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime_dir_ / "no-bus").string(),
                    "NO_AT_BRIDGE=1",
                });
-    unset.insert(unset.end(), {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "PULSE_SERVER",
-                               "QT_QPA_PLATFORMTHEME", "QT_MEDIA_BACKEND", "SESSION_MANAGER"});
+    unset.insert(unset.end(), {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORMTHEME",
+                               "QT_MEDIA_BACKEND", "SESSION_MANAGER"});
+    if (sound_server_pid_ > 0)
+        set.push_back("PULSE_SERVER=unix:" + sound_socket_.string());
+    else
+        unset.push_back("PULSE_SERVER");
     std::vector<std::string> env = child_environment(set, unset);
     int log = open_log(temp_root_ / "program.log");
     program_pid_ = spawn(argv, {std::move(env), cwd, log, log, user});
@@ -455,6 +462,90 @@ CommandResult Session::run(const std::vector<std::string>& argv, int timeout_s) 
         result.exit_code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
     return result;
+}
+
+void Session::start_sound_server() {
+    if (sound_server_pid_ > 0) throw std::runtime_error("the sound server runs already");
+    sound_socket_ = runtime_dir_ / "hall";
+    const std::vector<std::string> env = child_environment(
+        {"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
+         "PULSE_CLIENTCONFIG=" + (home_dir_ / ".config" / "pulse" / "client.conf").string(),
+         "PULSE_SERVER=unix:" + sound_socket_.string()},
+        {"PULSE_SINK", "PULSE_SOURCE", "DBUS_SESSION_BUS_ADDRESS"});
+    int log = open_log(temp_root_ / "sound-server.log");
+    sound_server_pid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                               "--disallow-exit", "-L", "module-null-sink sink_name=hall",
+                               "-L", "module-native-protocol-unix socket=" + sound_socket_.string() + " auth-anonymous=1"},
+                              {env, {}, log, log, {}});
+    ::close(log);
+    if (sound_server_pid_ < 0) throw std::runtime_error("cannot start pulseaudio");
+    const bool up = wait_until(
+        [&] {
+            if (::waitpid(sound_server_pid_, nullptr, WNOHANG) == sound_server_pid_) return true;
+            return run({"env", "PULSE_SERVER=unix:" + sound_socket_.string(), "pactl", "info"}, 5).exit_code == 0;
+        },
+        std::chrono::seconds(10));
+    if (!up || ::waitpid(sound_server_pid_, nullptr, WNOHANG) != 0) {
+        sound_server_pid_ = -1;
+        throw std::runtime_error("pulseaudio did not come up; see sound-server.log");
+    }
+    // Raw silence from /dev/zero, at the latency of a sound card.
+    silent_stream_pid_ = spawn({"pacat", "--raw", "--device=hall", "--latency-msec=20", "/dev/zero"},
+                               {env, {}, -1, -1, {}});
+    if (silent_stream_pid_ < 0) throw std::runtime_error("cannot start pacat");
+}
+
+std::chrono::steady_clock::time_point Session::start_recording(const fs::path& wav) {
+    if (sound_server_pid_ <= 0) throw std::runtime_error("no sound server to record from");
+    const std::vector<std::string> env = child_environment(
+        {"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
+         "PULSE_SERVER=unix:" + sound_socket_.string()},
+        {});
+    // Written as it comes, without a header (sox reads it with the format given): the moment of
+    // the first sample is when the file first grows, give or take the short latency asked for.
+    int log = open_log(temp_root_ / "recorder.log");
+    recorder_pid_ = spawn({"parecord", "--device=hall.monitor", "--raw", "--format=s16le", "--rate=44100",
+                           "--channels=2", "--latency-msec=10", "--process-time-msec=5", wav.string()},
+                          {env, {}, log, log, {}});
+    ::close(log);
+    if (recorder_pid_ < 0) throw std::runtime_error("cannot start parecord");
+    std::error_code ec;
+    std::uintmax_t size = 0;
+    if (!wait_until(
+            [&] {
+                size = fs::file_size(wav, ec);
+                return !ec && size > 0;
+            },
+            std::chrono::seconds(10)))
+        throw std::runtime_error("parecord records nothing");
+    // What was recorded already when the file was first seen to grow.
+    const auto now = std::chrono::steady_clock::now();
+    const auto recorded = std::chrono::microseconds(static_cast<long long>(size) * 1000000 / (44100 * 4));
+    return now - recorded;
+}
+
+void Session::stop_recording() {
+    if (recorder_pid_ <= 0) return;
+    ::kill(recorder_pid_, SIGINT);
+    int raw = 0;
+    if (!wait_until([&] { return ::waitpid(recorder_pid_, &raw, WNOHANG) == recorder_pid_; }, std::chrono::seconds(5))) {
+        stop_process(recorder_pid_);
+        return;
+    }
+    recorder_pid_ = -1;
+}
+
+double Session::sound_level(const fs::path& wav, double start, double length, const std::string& band) {
+    std::vector<std::string> argv = {"sh", "-c", "sox -t raw -r 44100 -e signed -b 16 -c 2 \"$@\" 2>&1", "sox",
+                                     wav.string(), "-n", "trim", std::to_string(start), std::to_string(length)};
+    // A narrow transition band: the filter's default one lets a loud sound a few hundred hertz
+    // away through.
+    if (!band.empty()) argv.insert(argv.end(), {"sinc", "-t", "15", band});
+    argv.push_back("stat");
+    const CommandResult r = run(argv, 20);
+    const std::size_t at = r.output.find("RMS     amplitude:");
+    if (at == std::string::npos) return -1;
+    return std::strtod(r.output.c_str() + at + 18, nullptr);
 }
 
 bool Session::add_monitor(const std::string& name, const WindowGeometry& area) {

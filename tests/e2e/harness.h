@@ -101,6 +101,21 @@ public:
     // std::runtime_error when weston does not come up; it is ended with the session.
     void start_weston(Desktop desktop, const std::vector<WindowGeometry>& outputs);
 
+    // Runs a sound server of the session's own, PulseAudio with one null output named "hall",
+    // for every program started from now on; what they play can be recorded from it. A silent
+    // stream that asks for a short latency plays to it throughout, as a sound card runs: on its
+    // own the null output waits up to two seconds before it takes a new stream. Throws
+    // std::runtime_error when the server does not come up; it is ended with the session.
+    void start_sound_server();
+    // Records what the hall hears into `wav` until stop_recording; returns the moment the
+    // recording began (the first sample recorded). Throws when it cannot record.
+    std::chrono::steady_clock::time_point start_recording(const std::filesystem::path& wav);
+    void stop_recording();
+    // RMS amplitude (0 to 1) of `wav` over `length` seconds from `start`, through a band-pass
+    // filter ("400-480", Hz) when `band` is given; -1 when sox cannot tell.
+    double sound_level(const std::filesystem::path& wav, double start, double length,
+                       const std::string& band = {});
+
     // Splits the screen into monitors as a desktop with two displays has them (RandR monitors);
     // programs then see one screen per monitor. True when xrandr took it.
     bool add_monitor(const std::string& name, const WindowGeometry& area);
@@ -183,6 +198,10 @@ private:
     pid_t weston_pid_ = -1;
     std::string wayland_socket_;
     std::string xwayland_display_;
+    pid_t sound_server_pid_ = -1;
+    pid_t silent_stream_pid_ = -1;
+    pid_t recorder_pid_ = -1;
+    std::filesystem::path sound_socket_;
     pid_t program_pid_ = -1;
     std::optional<int> program_status_;
     std::vector<pid_t> other_programs_;  // started before the current one, not yet reaped
