@@ -2,20 +2,21 @@
 // audio backend, which the program's start must not wait for, least of all on a machine without
 // a sound server. There every call still returns at once and nothing is heard.
 //
-// The short sounds (the rolling tick, the fanfare, a movie's bursts) each go out as a stream of
+// Every sound (the music, the rolling tick, the fanfare, a movie's bursts) goes out as a stream of
 // our own with a short buffer. A stream that asks for no latency lets the sound server choose
 // its longest, which on a quiet server is more than a second: the fanfare would come long after
 // the names. Each sound gets a fresh stream when it starts, which is what a sound server expects
 // of a new sound; the stream ends when the sound is over.
+#include <QAudioBuffer>
+#include <QAudioDecoder>
 #include <QAudioFormat>
-#include <QAudioOutput>
 #include <QAudioSink>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QUrl>
+#include <cstring>
 
 #include "platform/qt_platform.h"
 #include "platform/tick_train.h"
@@ -28,8 +29,10 @@ namespace {
 // frame delay an operator would choose, so a slow roll is not a new stream at every frame.
 constexpr int kTickQuietMs = 1500;
 // What a stream keeps ahead of the speaker: short, so a tick sounds near its frame and the
-// fanfare with the names.
+// fanfare with the names; longer for the music, which must not stop while the draw keeps the
+// program busy, and waits for nothing once it runs.
 constexpr int kBufferUs = 60000;
+constexpr int kMusicBufferUs = 250000;
 
 // The rolling sound as the sound server reads it: the tick train, one stream for the whole roll.
 class TickSource final : public QIODevice {
@@ -48,6 +51,69 @@ protected:
 
 private:
     TickTrain& train_;
+};
+
+// The music as the sound server reads it: decoded from its file while it plays, up to a second
+// and a half ahead (the decoder holds back until that is taken), and started again from the top
+// when it ends. While the decoder has nothing ready (at the start, after the top) the stream gets
+// silence rather than nothing, so it keeps running. A file that cannot be decoded is silence.
+//
+// Music used to go through a media player, which now and then, after a few draws, went on
+// writing to the sound server stamped for a moment far in the future: it said it played, and
+// the hall heard nothing from then on.
+class MusicSource final : public QIODevice {
+public:
+    MusicSource(const QString& file, const QAudioFormat& format)
+        : frame_bytes_(format.bytesPerFrame()), ahead_bytes_(format.bytesForDuration(1500000)) {
+        decoder_.setAudioFormat(format);
+        decoder_.setSource(QUrl::fromLocalFile(file));
+        QObject::connect(&decoder_, &QAudioDecoder::bufferReady, &decoder_, [this] { take_decoded(ahead_bytes_); });
+        QObject::connect(&decoder_, &QAudioDecoder::finished, &decoder_, [this] { finished_ = true; });
+        QObject::connect(&decoder_, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), &decoder_,
+                         [this](QAudioDecoder::Error) { failed_ = true; });
+        decoder_.start();
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (1 << 20); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        max -= max % frame_bytes_;
+        take_decoded(max);
+        const qint64 n = std::min<qint64>(max, pending_.size() - taken_);
+        std::memcpy(data, pending_.constData() + taken_, static_cast<std::size_t>(n));
+        taken_ += n;
+        std::memset(data + n, 0, static_cast<std::size_t>(max - n));
+        if (n < max && finished_ && !failed_ && played_any_) {
+            // The end of the piece: once more from the top.
+            finished_ = false;
+            decoder_.stop();
+            decoder_.start();
+        }
+        return max;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    // Takes what the decoder has ready until `wanted` bytes wait to be played.
+    void take_decoded(qint64 wanted) {
+        while (pending_.size() - taken_ < wanted && decoder_.bufferAvailable()) {
+            const QAudioBuffer buffer = decoder_.read();
+            if (!buffer.isValid()) break;
+            pending_.remove(0, taken_);
+            taken_ = 0;
+            pending_.append(buffer.constData<char>(), buffer.byteCount());
+            played_any_ = true;
+        }
+    }
+
+    QAudioDecoder decoder_;
+    QByteArray pending_;
+    qint64 taken_ = 0;
+    const int frame_bytes_;
+    const qint64 ahead_bytes_;
+    bool finished_ = false, failed_ = false, played_any_ = false;
 };
 
 QAudioFormat int16_format(int rate, int channels) {
@@ -75,11 +141,11 @@ QByteArray pcm_bytes(const Pcm& pcm) {
 
 }  // namespace
 
-void QtAudio::Voice::start(std::unique_ptr<QIODevice> from, const QAudioFormat& format) {
+void QtAudio::Voice::start(std::unique_ptr<QIODevice> from, const QAudioFormat& format, int buffer_us) {
     stop();
     source = std::move(from);
     sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
-    sink->setBufferSize(format.bytesForDuration(kBufferUs));
+    sink->setBufferSize(format.bytesForDuration(buffer_us));
     // A sound that has run out ends its stream (later: not from inside the stream's own signal).
     QObject::connect(sink.get(), &QAudioSink::stateChanged, sink.get(), [this, s = sink.get()](QAudio::State state) {
         if (state == QAudio::IdleState && source && source->atEnd())
@@ -103,9 +169,7 @@ QtAudio::QtAudio() {
 }
 
 QtAudio::~QtAudio() {
-    // The player refers to its output, and the streams read their sounds: let them go first.
-    player_.reset();
-    output_.reset();
+    // The streams read their sounds: they go first.
     stop_all();
 }
 
@@ -127,7 +191,7 @@ void QtAudio::play_clip(const QByteArray& samples) {
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(pcm);
     buffer->open(QIODevice::ReadOnly);
-    clip_voice_.start(std::move(buffer), int16_format(11025, 1));
+    clip_voice_.start(std::move(buffer), int16_format(11025, 1), kBufferUs);
 }
 
 void QtAudio::stop_clip() { clip_voice_.stop(); }
@@ -140,7 +204,7 @@ void QtAudio::play(Sound sound) {
         tick_->strike();
         if (!tick_voice_.sink)
             tick_voice_.start(std::make_unique<TickSource>(*tick_),
-                              int16_format(tick_->tick().sample_rate, tick_->tick().channels));
+                              int16_format(tick_->tick().sample_rate, tick_->tick().channels), kBufferUs);
         tick_quiet_.start();
         return;
     }
@@ -149,51 +213,25 @@ void QtAudio::play(Sound sound) {
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(pcm_bytes(*result_));
     buffer->open(QIODevice::ReadOnly);
-    result_voice_.start(std::move(buffer), int16_format(result_->sample_rate, result_->channels));
-}
-
-void QtAudio::make_player() {
-    if (player_) return;
-    player_ = std::make_unique<QMediaPlayer>();
-    output_ = std::make_unique<QAudioOutput>();
-    player_->setAudioOutput(output_.get());
-    player_->setLoops(QMediaPlayer::Infinite);
+    result_voice_.start(std::move(buffer), int16_format(result_->sample_rate, result_->channels), kBufferUs);
 }
 
 void QtAudio::prepare() {
     make_sounds();
-    make_player();
+    // Meeting the sound server opens the audio backend: done now, it does not hold up the
+    // first draw.
+    QMediaDevices::defaultAudioOutput();
 }
 
 void QtAudio::loop_music(const QString& file) {
-    make_player();
-    const QFileInfo info(file);
-    if (!info.isFile()) {
-        player_->stop();
-        player_->setSource(QUrl());
-        music_ = {};
-        return;
-    }
-    // The same file as last time, unchanged since: it plays again from its start as it is
-    // loaded. Loading it afresh for every draw left the odd draw without music (the player
-    // said it played, and nothing came out), and takes a second or more before the first note.
-    const MusicFile wanted{info.absoluteFilePath(), info.size(), info.lastModified()};
-    const auto status = player_->mediaStatus();
-    if (wanted == music_ && status != QMediaPlayer::NoMedia && status != QMediaPlayer::InvalidMedia) {
-        player_->setPosition(0);
-        player_->play();
-        return;
-    }
-    player_->stop();
-    // Drop the old source even when the name is the same: the file has been replaced since.
-    player_->setSource(QUrl());
-    player_->setSource(QUrl::fromLocalFile(file));
-    player_->play();
-    music_ = wanted;
+    music_voice_.stop();
+    if (!QFileInfo(file).isFile()) return;
+    const QAudioFormat format = int16_format(44100, 2);
+    music_voice_.start(std::make_unique<MusicSource>(file, format), format, kMusicBufferUs);
 }
 
 void QtAudio::stop_all() {
-    if (player_) player_->stop();
+    music_voice_.stop();
     tick_quiet_.stop();
     tick_voice_.stop();
     result_voice_.stop();

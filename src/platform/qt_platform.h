@@ -1,6 +1,5 @@
 #pragma once
 // Qt implementations of the platform interfaces.
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -12,8 +11,6 @@
 class QAudioFormat;
 class QAudioSink;
 class QIODevice;
-class QMediaPlayer;
-class QAudioOutput;
 
 namespace tirabel::platform {
 
@@ -52,28 +49,17 @@ private:
     struct Voice {
         std::unique_ptr<QIODevice> source;
         std::unique_ptr<QAudioSink> sink;
-        void start(std::unique_ptr<QIODevice> from, const QAudioFormat& format);
+        void start(std::unique_ptr<QIODevice> from, const QAudioFormat& format, int buffer_us);
         void stop();
         ~Voice();
     };
 
     void make_sounds();
-    void make_player();
 
     std::unique_ptr<TickTrain> tick_;
     std::unique_ptr<Pcm> result_;
-    Voice tick_voice_, result_voice_, clip_voice_;
+    Voice music_voice_, tick_voice_, result_voice_, clip_voice_;
     QTimer tick_quiet_;  // ends the rolling sound's stream once the draw no longer strikes it
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> output_;
-    // The music file the player holds, as it was when loaded.
-    struct MusicFile {
-        QString path;
-        qint64 size = -1;
-        QDateTime modified;
-        bool operator==(const MusicFile&) const = default;
-    };
-    MusicFile music_;
 };
 
 class QtShell final : public Shell {

@@ -107,11 +107,16 @@ TEST_F(SoundTest, EveryDrawOfAnEveningSoundsAsTheHallExpects) {
         if (i + 1 < kDraws) Session::sleep_ms(i % 2 == 0 ? 600 : 4400);
         d.next = at(Clock::now());
     }
-    // The exit, from the menu, while the last celebration plays.
-    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
-    ASSERT_FALSE(wait_for_box(kExitCaption).empty());
-    ASSERT_TRUE(session_.press_keys({"Return"}));
-    ASSERT_TRUE(session_.wait_for_exit(5s).has_value()) << "the program still runs after the exit";
+    // The exit, from the menu, while the last celebration plays. The recording is measured
+    // whatever happens here.
+    bool exited = false;
+    [&] {
+        ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
+        ASSERT_FALSE(wait_for_box(kExitCaption).empty());
+        ASSERT_TRUE(session_.press_keys({"Return"}));
+        ASSERT_TRUE(session_.wait_for_exit(5s).has_value()) << "the program still runs after the exit";
+        exited = true;
+    }();
     const double exit_at = at(Clock::now());
     Session::sleep_ms(1500);
     session_.stop_recording();
@@ -158,9 +163,11 @@ TEST_F(SoundTest, EveryDrawOfAnEveningSoundsAsTheHallExpects) {
         }
         EXPECT_LT(quiet, 0.001) << "sound after the celebration";
     }
-    const double after_exit = level(exit_at + 0.3, 1.0);
-    std::printf("after the exit: %6.4f\n", after_exit);
-    EXPECT_LT(after_exit, 0.001) << "sound after the exit";
+    if (exited) {
+        const double after_exit = level(exit_at + 0.3, 1.0);
+        std::printf("after the exit: %6.4f\n", after_exit);
+        EXPECT_LT(after_exit, 0.001) << "sound after the exit";
+    }
     EXPECT_GT(movies_with_sound, 0) << "no movie with sound in " << kDraws << " draws";
 }
 
