@@ -171,6 +171,7 @@ QtAudio::QtAudio() {
 QtAudio::~QtAudio() {
     // The streams read their sounds: they go first.
     stop_all();
+    warm_up_.reset();
 }
 
 void QtAudio::make_sounds() {
@@ -221,6 +222,25 @@ void QtAudio::prepare() {
     // Meeting the sound server opens the audio backend: done now, it does not hold up the
     // first draw.
     QMediaDevices::defaultAudioOutput();
+    // So does the first decoding, which loads the decoders: the tick's file is decoded once now,
+    // and the music of the first draw starts as soon as any other draw's.
+    if (warm_up_) return;
+    QFile tick(QStringLiteral(":/sounds/tick.wav"));
+    if (!tick.open(QIODevice::ReadOnly)) return;
+    warm_up_ = std::make_unique<QAudioDecoder>();
+    auto* bytes = new QBuffer(warm_up_.get());
+    bytes->setData(tick.readAll());
+    bytes->open(QIODevice::ReadOnly);
+    warm_up_->setSourceDevice(bytes);
+    QAudioDecoder* decoder = warm_up_.get();
+    auto done = [this, decoder] {
+        QMetaObject::invokeMethod(
+            decoder, [this, decoder] { if (warm_up_.get() == decoder) warm_up_.reset(); }, Qt::QueuedConnection);
+    };
+    QObject::connect(decoder, &QAudioDecoder::bufferReady, decoder, [decoder] { decoder->read(); });
+    QObject::connect(decoder, &QAudioDecoder::finished, decoder, done);
+    QObject::connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), decoder, done);
+    decoder->start();
 }
 
 void QtAudio::loop_music(const QString& file) {

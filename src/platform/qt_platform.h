@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 
+class QAudioDecoder;
 class QAudioFormat;
 class QAudioSink;
 class QIODevice;
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<TickTrain> tick_;
     std::unique_ptr<Pcm> result_;
     Voice music_voice_, tick_voice_, result_voice_, clip_voice_;
+    std::unique_ptr<QAudioDecoder> warm_up_;  // a first decoding, ahead of the first draw
     QTimer tick_quiet_;  // ends the rolling sound's stream once the draw no longer strikes it
 };
 

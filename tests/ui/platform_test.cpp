@@ -415,6 +415,7 @@ TEST(QtAudio, WithoutASoundServerOrFileNothingFailsOrHangs) {
         fresh.stop_all();  // before anything was made
     }
     platform::QtAudio audio;
+    audio.prepare();
     audio.play(platform::Sound::Tick);
     audio.play(platform::Sound::Tick);
     audio.play(platform::Sound::Result);
