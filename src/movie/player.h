@@ -20,6 +20,7 @@ struct Spark {
     Size size = star;
     float brightness = 0;
 };
+inline constexpr int kSparkSizes = 3;
 
 class Player {
 public:
