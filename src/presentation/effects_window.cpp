@@ -19,8 +19,8 @@ namespace {
 // its frames because the player works them out for any moment.
 constexpr int kFrameIntervalMs = 16;
 // Diameters of the kinds of dot on the movie's stage, before scaling to the screen: the head of
-// a star, its streak and an ember.
-constexpr double kDotSize[movie::kSparkSizes] = {11.0, 8.0, 6.0};
+// a star, its streak, an ember, a glint and the flash of a burst.
+constexpr double kDotSize[movie::kSparkSizes] = {11.0, 8.0, 6.0, 16.0, 36.0};
 // Dots fainter than this are not worth drawing.
 constexpr float kFaintest = 0.02f;
 // A dot whose centre lies further off the window than this could not be seen anyway.

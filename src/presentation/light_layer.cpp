@@ -13,12 +13,13 @@ namespace tirabel::presentation {
 namespace {
 
 // How much white and how much of its colour a dot gives at a point `u2` (the square of its
-// distance from the centre, 1 at the rim).
+// distance from the centre, 1 at the rim) and `dx`, `dy` (the distances across and down, -1 to
+// 1).
 struct Light {
     double tint, white;
 };
 
-Light light_at(movie::Spark::Size kind, double u2) {
+Light light_at(movie::Spark::Size kind, double u2, double dx, double dy) {
     using movie::Spark;
     switch (kind) {
         case Spark::star:  // a white-hot core in a halo of its colour
@@ -27,6 +28,13 @@ Light light_at(movie::Spark::Size kind, double u2) {
             return {0.8 * std::exp(-5 * u2), 0.1 * std::exp(-u2 / 0.03)};
         case Spark::ember:
             return {std::exp(-4 * u2), 0.55 * std::exp(-u2 / 0.05)};
+        case Spark::glint: {  // a point of white with four thin rays
+            const double rays = std::exp(-dy * dy / 0.005) * (1 - std::abs(dx)) * (1 - std::abs(dx)) +
+                                std::exp(-dx * dx / 0.005) * (1 - std::abs(dy)) * (1 - std::abs(dy));
+            return {0.6 * std::exp(-7 * u2), std::exp(-u2 / 0.02) + 0.9 * rays};
+        }
+        case Spark::flash:  // a wide soft glow of the burst's colour round a white centre
+            return {0.55 * std::exp(-3 * u2), 0.45 * std::exp(-u2 / 0.08)};
     }
     return {0, 0};
 }
@@ -72,7 +80,7 @@ Glow make_glow(const movie::Rgb& colour, movie::Spark::Size kind, int diameter) 
             const double dx = (x + 0.5 - radius) / radius, dy = (y + 0.5 - radius) / radius;
             const double u2 = dx * dx + dy * dy;
             if (u2 >= 1) continue;
-            const Light l = light_at(kind, u2);
+            const Light l = light_at(kind, u2, dx, dy);
             const double edge = 1 - u2 * u2;  // down to nothing at the rim: a dot has no edge
             const std::uint32_t r = channel(l.tint, l.white, colour.r, edge);
             const std::uint32_t g = channel(l.tint, l.white, colour.g, edge);

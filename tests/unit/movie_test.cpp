@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -191,21 +192,49 @@ TEST(MoviePlayer, RiseBurstRepeatAndTheNextRound) {
         return sparks.size();
     };
     EXPECT_EQ(count_at(0), 0u) << "nothing before the first shell leaves";
-    // 5 frames in the clip bursts: 40 stars and their trails (none yet at the very moment).
-    EXPECT_EQ(count_at(5), 40u);
+    // 5 frames in the clip bursts: 40 stars and the flash of the burst (no streaks yet at the
+    // very moment).
+    EXPECT_EQ(count_at(5), 41u);
     // The rocket rises during the 11 frames before frame 20: a head and its trail.
     EXPECT_GT(count_at(20 - rise + 3), 40u);
     player.sparks_at((20 - rise + 3) / 12.0, sparks);
     EXPECT_GT(sparks.back().y, 100.0f) << "still below the burst";
     // Both burst and burning at frame 21.
     EXPECT_GE(count_at(21), 80u);
-    // At frame 24 the clip's first burst has burned out (18 frames): the rocket's stars alone,
-    // with their trails.
-    EXPECT_EQ(count_at(24), 40u * 5);
+    // At frame 24 the clip's first burst has burned out (18 frames) and the rocket's flash is
+    // over: the rocket's stars alone, each with the seven dots of its streak.
+    EXPECT_EQ(count_at(24), 40u * 8);
     // Round two (frame 50 + 21): the rocket bursts again.
     EXPECT_GE(count_at(71), 40u);
     // Never more than the player says, so a reserved buffer is never outgrown.
     for (double f = 0; f < 200; f += 0.37) EXPECT_LE(count_at(f), player.max_sparks());
+}
+
+TEST(MoviePlayer, AStreakStaysOneLineWhileItsStarFliesFast) {
+    // One star flying out fast: its head and the dots behind it come one after another.
+    Movie m = sample();
+    Shell shell = m.shells[1];
+    shell.repeats = false;
+    shell.start = 0;
+    shell.stars = 1;
+    shell.radius = 300;
+    shell.life = 24;
+    m.shells = {shell};
+    const Player player(m);
+    std::vector<Spark> sparks;
+    for (double t : {0.05, 0.1, 0.2, 0.4, 0.8, 1.5}) {
+        SCOPED_TRACE(t);
+        player.sparks_at(t, sparks);
+        std::vector<Spark> dots;
+        for (const Spark& s : sparks)
+            if (s.size != Spark::flash) dots.push_back(s);
+        ASSERT_GE(dots.size(), 2u);
+        // Dots of a streak a few pixels apart at most, so that they run together.
+        for (std::size_t i = 1; i < dots.size(); ++i)
+            EXPECT_LT(std::hypot(dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y), 4.0f) << i;
+        // And the streak dims from the head backwards.
+        for (std::size_t i = 1; i < dots.size(); ++i) EXPECT_LE(dots[i].brightness, dots[0].brightness);
+    }
 }
 
 }  // namespace
