@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/main_window.h"
+#include "app/widgets.h"
 #include "movie/page.h"
 #include "presentation/movie_host.h"
 #include "store/file_io.h"
@@ -25,6 +26,10 @@ constexpr double kDotSize[movie::kSparkSizes] = {11.0, 8.0, 6.0, 16.0, 36.0};
 constexpr float kFaintest = 0.02f;
 // A dot whose centre lies further off the window than this could not be seen anyway.
 constexpr float kFarthest = 1e6f;
+// Share of the light kept right behind the winners' names, so that their letters read against
+// the fireworks; it comes back over a star's diameter and a half round them.
+constexpr float kQuietLight = 0.3f;
+constexpr double kFeather = 1.5;
 
 }  // namespace
 
@@ -107,6 +112,41 @@ void EffectsWindow::make_sprites() {
         sprites_.push_back(std::move(dots));
     }
     light_.resize((QSizeF(size()) * pixel_ratio_).toSize(), largest);
+    find_quiet_places();
+}
+
+void EffectsWindow::find_quiet_places() {
+    quiet_.fill(QRectF());
+    auto* window = qobject_cast<app::MainWindow*>(parentWidget());
+    if (!window || sprites_.empty()) return;
+    const double star = sprites_.front()[movie::Spark::star].size;
+    feather_ = static_cast<float>(kFeather * star);
+    const QString names[] = {QStringLiteral("透明标签_中奖人"), QStringLiteral("透明标签_恭喜")};
+    for (std::size_t i = 0; i < quiet_.size(); ++i) {
+        const auto* label = window->control<app::TransparentLabel>(names[i]);
+        if (!label || !label->isVisibleTo(window)) continue;
+        const QRect text = label->text_bounds();
+        if (text.isEmpty()) continue;
+        const QRectF place(QPointF(label->mapTo(window, text.topLeft()) - pos()) * pixel_ratio_,
+                           QSizeF(text.size()) * pixel_ratio_);
+        quiet_[i] = place.adjusted(-star / 2, -star / 2, star / 2, star / 2);
+    }
+}
+
+float EffectsWindow::light_kept_at(float x, float y) const {
+    float kept = 1;
+    for (const QRectF& r : quiet_) {
+        if (r.isEmpty()) continue;
+        const float dx =
+            std::max({static_cast<float>(r.left()) - x, 0.0f, x - static_cast<float>(r.right())});
+        const float dy =
+            std::max({static_cast<float>(r.top()) - y, 0.0f, y - static_cast<float>(r.bottom())});
+        if (dx >= feather_ || dy >= feather_) continue;
+        const float d = std::sqrt(dx * dx + dy * dy) / feather_;
+        if (d >= 1) continue;
+        kept = std::min(kept, kQuietLight + (1 - kQuietLight) * d * d * (3 - 2 * d));
+    }
+    return kept;
 }
 
 void EffectsWindow::show_moment(double seconds) {
@@ -135,7 +175,7 @@ void EffectsWindow::compose() {
         const float y = static_cast<float>((top_ + s.y * scale_) * pixel_ratio_);
         if (!(std::abs(x) < kFarthest && std::abs(y) < kFarthest)) continue;
         light_.add(sprites_[s.colour][s.size], static_cast<int>(std::lround(x)),
-                   static_cast<int>(std::lround(y)), s.brightness);
+                   static_cast<int>(std::lround(y)), s.brightness * light_kept_at(x, y));
     }
 }
 

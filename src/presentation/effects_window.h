@@ -56,6 +56,10 @@ private:
     void compose();
     // What the light of this moment covers, in the window's own coordinates.
     QRect spark_area() const;
+    // Where the winners' names and the congratulation line stand, and how much of the light
+    // behind a point of the screen is kept there.
+    void find_quiet_places();
+    float light_kept_at(float x, float y) const;
 
     platform::Audio& audio_;  // outlives the window (the main window's own outlives it)
     int movie_number_ = 0;
@@ -68,7 +72,11 @@ private:
     LightLayer light_;
     double scale_ = 1, left_ = 0, top_ = 0;
     double pixel_ratio_ = 1;  // screen pixels per unit of the window's coordinates
-    QRect drawn_;             // what the last frame covered: repainted with the next one
+    // The text of the names and of the congratulation line, in screen pixels, widened by the
+    // reach of a star's glow; empty where there is none.
+    std::array<QRectF, 2> quiet_;
+    float feather_ = 1;  // screen pixels over which the light comes back round them
+    QRect drawn_;        // what the last frame covered: repainted with the next one
     long long round_ = -1;
     QTimer timer_;
     QElapsedTimer clock_;

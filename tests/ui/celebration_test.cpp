@@ -122,6 +122,34 @@ TEST_F(CelebrationTest, FireworksAddLightAndNeverDarkenTheScreen) {
     }
 }
 
+TEST_F(CelebrationTest, TheLightIsKeptLowBehindTheWinnersNames) {
+    auto* names = c<app::TransparentLabel>("透明标签_中奖人");
+    set_text("透明标签_中奖人", "A1 张伟\r\nB2 王芳\r\nC3 李娜");
+    names->show();
+    const QRect text = names->text_bounds().translated(names->mapTo(window.get(), QPoint(0, 0)));
+    ASSERT_FALSE(text.isEmpty());
+    const QImage bare = settled_screen();
+    // The same movie with no names on the screen when it starts: the moment when most of its
+    // light falls where the names stand.
+    double moment = 0, most = 0;
+    {
+        names->hide();
+        EffectsWindow effects(*window, 7);
+        effects.show();
+        names->show();
+        for (double t = 0; t < 2.4; t += 0.1) {
+            effects.show_moment(t);
+            const double light = added_light(bare, window->grab().toImage(), text).sum;
+            if (light > most) most = light, moment = t;
+        }
+    }
+    ASSERT_GT(most, 255.0 * 2000) << "no fireworks behind the names to keep low";
+    EffectsWindow effects(*window, 7);
+    effects.show();
+    effects.show_moment(moment);
+    EXPECT_LT(added_light(bare, window->grab().toImage(), text).sum, most * 0.5);
+}
+
 // The layer the fireworks' light is added up on, alone.
 
 bool all_dark(const QImage& image) {
