@@ -7,7 +7,8 @@
 // A pixel counts as covered when one of its channels differs by more than 64 (a quarter of full
 // scale) from the same screen without the fireworks: what still reads from the back of a hall.
 //
-// Usage: QT_QPA_PLATFORM=offscreen tirabel_preview_movies [output folder] [background.jpg]
+// Usage: QT_QPA_PLATFORM=offscreen tirabel_preview_movies [output folder] [background.jpg] [winners]
+//   winners: how many names the draw screen shows (default 3)
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -100,9 +101,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: not a picture the program can show\n", argv[2]);
         return 1;
     }
+    const int winners = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const char* const kNames[] = {"王芳", "李娜", "张伟", "刘洋", "陈静",
+                                  "杨军", "赵敏", "黄磊", "周杰", "吴霞"};
+    std::string lines;
+    for (int i = 0; i < winners; ++i)
+        lines += QStringLiteral("A%1 ").arg(42 + 65 * i, 4, 10, QLatin1Char('0')).toStdString() +
+                 kNames[i % std::size(kNames)] + "\r\n";
     QWidget* names = window.control(QStringLiteral("透明标签_中奖人"));
-    names->resize(names->width(), 300);
-    app::set_text_bytes(names, text::gbk("A0042 王芳\r\nA0107 李娜\r\nA0233 张伟"));
+    names->resize(names->width(), 100 * winners);
+    app::set_text_bytes(names, text::gbk(lines));
     QWidget* congratulation = window.control(QStringLiteral("透明标签_恭喜"));
     app::set_text_bytes(congratulation, text::gbk("恭喜：一等奖"));
     congratulation->show();
