@@ -10,29 +10,38 @@ namespace {
 
 // How each kind of shell looks once it bursts.
 struct Look {
-    int trails;       // fainter dots behind each star
+    int trails;       // dots of the streak behind each star
     float trail_gap;  // seconds between them
     float gravity;    // stage pixels per second squared, on a 400-pixel stage
     float drag;       // how quickly the stars slow down (higher: sooner)
     float fade;       // how the light goes: higher keeps it bright longer, then drops
     bool rises;       // goes up from the ground first
-    bool flickers;
+    bool flickers;    // stars blink out and back, crackling
+    bool glitters;    // stars glint white now and then as they burn out
     Spark::Size size;
 };
 
 constexpr Look kLooks[kShellKinds] = {
-    {4, 0.018f, 35, 3.5f, 2.0f, false, false, Spark::star},  // peony
-    {4, 0.018f, 35, 3.5f, 2.0f, true, false, Spark::star},   // rocket
-    {8, 0.035f, 80, 2.0f, 0.8f, true, false, Spark::star},   // willow
-    {2, 0.020f, 25, 4.0f, 2.0f, false, false, Spark::star},  // ring
-    {0, 0.000f, 45, 3.0f, 1.5f, false, true, Spark::ember},  // crackle
-    {1, 0.020f, 8, 4.0f, 2.5f, false, false, Spark::star},   // heart
-    {1, 0.020f, 8, 4.0f, 2.5f, false, false, Spark::star},   // star
-    {10, 0.025f, 70, 2.5f, 1.0f, true, false, Spark::star},  // palm
+    {7, 0.022f, 40, 3.2f, 2.2f, false, false, true, Spark::star},   // peony
+    {7, 0.022f, 40, 3.2f, 2.2f, true, false, true, Spark::star},    // rocket
+    {12, 0.045f, 75, 2.2f, 0.9f, true, false, true, Spark::star},   // willow
+    {4, 0.022f, 28, 3.6f, 2.2f, false, false, false, Spark::star},  // ring
+    {0, 0.000f, 45, 3.0f, 1.5f, false, true, false, Spark::ember},  // crackle
+    {3, 0.022f, 10, 3.8f, 2.5f, false, false, true, Spark::star},   // heart
+    {3, 0.022f, 10, 3.8f, 2.5f, false, false, true, Spark::star},   // star
+    {12, 0.030f, 70, 2.5f, 1.0f, true, false, false, Spark::star},  // palm
 };
 
-constexpr int kRiseTrail = 4;
+// Stage pixels from one dot of a streak to the next at most: they run together into a line.
+constexpr float kTrailSpacing = 3.0f;
+constexpr int kRiseTrail = 8;
 constexpr double kRiseSeconds = 0.9;
+// A burst lights the sky round it for a moment.
+constexpr float kFlashSeconds = 0.3f;
+// Share of its life after which a glittering star starts to glint, and how many glints a
+// second it gives.
+constexpr float kGlitterFrom = 0.35f;
+constexpr float kGlintsPerSecond = 20;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 const Look& look(ShellKind kind) { return kLooks[static_cast<int>(kind)]; }
@@ -141,17 +150,18 @@ Player::Player(Movie movie) : movie_(std::move(movie)) {
             star.flicker = static_cast<std::uint32_t>(random.next());
             stars_.push_back(star);
         }
-        // Two bursts of a shell can burn at once (a repeat, or the next round of the movie).
+        // Two bursts of a shell can burn at once (a repeat, or the next round of the movie),
+        // each with its flash.
         max_sparks_ +=
-            2 * (shell.stars * (1 + static_cast<std::size_t>(look(shell.kind).trails)) + 1 + kRiseTrail);
+            2 * (shell.stars * (1 + static_cast<std::size_t>(look(shell.kind).trails)) + 1 + kRiseTrail + 1);
     }
     first_star_.push_back(stars_.size());
 }
 
 void Player::add_rise(const Shell& shell, double share, std::vector<Spark>& out) const {
-    // Fast at first, slowing towards the top, as a shell does.
+    // Fast at first, slowing towards the top, as a shell does; a tail of embers behind it.
     for (int j = 0; j <= kRiseTrail; ++j) {
-        const double s = share - 0.035 * j;
+        const double s = share - 0.03 * j;
         if (s < 0) break;
         const double eased = 1 - (1 - s) * (1 - s);
         Spark spark;
@@ -160,9 +170,22 @@ void Player::add_rise(const Shell& shell, double share, std::vector<Spark>& out)
         spark.y = static_cast<float>(movie_.height + (shell.y - static_cast<double>(movie_.height)) * eased);
         spark.colour = shell.second;
         spark.size = j == 0 ? Spark::star : Spark::ember;
-        spark.brightness = static_cast<float>(1.0 - 0.18 * j);
+        spark.brightness = static_cast<float>(1.0 - 0.1 * j);
         out.push_back(spark);
     }
+}
+
+void Player::add_flash(const Shell& shell, double frames_since_burst, std::vector<Spark>& out) const {
+    const float t = static_cast<float>(frames_since_burst / movie_.fps);
+    if (t > kFlashSeconds) return;
+    const float left = 1 - t / kFlashSeconds;
+    Spark spark;
+    spark.x = shell.x;
+    spark.y = shell.y;
+    spark.colour = shell.colour;
+    spark.size = Spark::flash;
+    spark.brightness = left * left;
+    out.push_back(spark);
 }
 
 void Player::add_burst(const Shell& shell, std::size_t first_star, double frames_since_burst,
@@ -172,25 +195,42 @@ void Player::add_burst(const Shell& shell, std::size_t first_star, double frames
     const float gravity = l.gravity * static_cast<float>(movie_.height) / 400.0f;
     const float norm = 1 - std::exp(-l.drag);
     const float t_now = static_cast<float>(frames_since_burst / movie_.fps);
-    for (std::size_t i = 0; i < shell.stars; ++i) {
-        const Star& star = stars_[first_star + i];
-        for (int j = 0; j <= l.trails; ++j) {
-            const float t = t_now - l.trail_gap * static_cast<float>(j);
-            if (t < 0) break;
-            const float age = t / life;
-            if (age > 1) continue;
-            const float reach = shell.radius * (1 - std::exp(-l.drag * age)) / norm;
-            float bright = 1 - std::pow(age, l.fade);
-            if (l.flickers && (mix(star.flicker + static_cast<std::uint32_t>(t * 18)) & 3) == 0)
-                bright *= 0.15f;
+    // Everything but the direction is the same for every star of the shell at one moment: the
+    // head (j = 0) and each dot of the streak behind it, where the star was a little earlier.
+    float t = t_now;
+    for (int j = 0; j <= l.trails; ++j) {
+        if (j > 0) {
+            // A gap back in time, or less while the stars fly so fast that the dots would part:
+            // the streak is shorter then, but stays one line.
+            const float speed =
+                shell.radius * l.drag * std::exp(-l.drag * std::min(1.0f, t / life)) / (norm * life) +
+                2 * gravity * t;
+            t -= speed * l.trail_gap > kTrailSpacing ? kTrailSpacing / speed : l.trail_gap;
+        }
+        if (t < 0) break;
+        const float age = t / life;
+        if (age > 1) continue;
+        const float reach = shell.radius * (1 - std::exp(-l.drag * age)) / norm;
+        const float drop = gravity * t * t;
+        // The streak dims towards its end, so the dots run together into a tapering line.
+        const float bright = (1 - std::pow(age, l.fade)) *
+                             (1.0f - 0.85f * static_cast<float>(j) / static_cast<float>(l.trails + 1));
+        const auto tick = static_cast<std::uint32_t>(t * kGlintsPerSecond);
+        const bool glitter = j == 0 && l.glitters && age > kGlitterFrom;
+        for (std::size_t i = 0; i < shell.stars; ++i) {
+            const Star& star = stars_[first_star + i];
             Spark spark;
             spark.x = shell.x + star.dx * reach;
-            spark.y = shell.y + star.dy * reach + gravity * t * t;
+            spark.y = shell.y + star.dy * reach + drop;
             spark.colour = star.colour;
             spark.size = j == 0 ? l.size : Spark::trail;
-            // The trail dims and thins towards its end, so the dots run together into a streak.
-            spark.brightness =
-                bright * (1.0f - 0.85f * static_cast<float>(j) / static_cast<float>(l.trails + 1));
+            spark.brightness = bright;
+            if (l.flickers && (mix(star.flicker + static_cast<std::uint32_t>(t * 18)) & 3) == 0)
+                spark.brightness *= 0.15f;
+            if (glitter && mix(star.flicker ^ tick) % 5 == 0) {
+                spark.size = Spark::glint;
+                spark.brightness = std::min(1.0f, 0.35f + bright);
+            }
             out.push_back(spark);
         }
     }
@@ -227,8 +267,11 @@ void Player::sparks_at(double seconds, std::vector<Spark>& out) const {
             since[1] = f >= frames ? u + frames : -1;
             next_in = -u;
         }
-        for (double s : since)
-            if (s >= 0 && s <= shell.life) add_burst(shell, first_star_[k], s, out);
+        for (double s : since) {
+            if (s < 0 || s > shell.life) continue;
+            add_flash(shell, s, out);
+            add_burst(shell, first_star_[k], s, out);
+        }
         if (rises && next_in > 0 && next_in <= rise) add_rise(shell, 1 - next_in / rise, out);
     }
 }

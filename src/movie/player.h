@@ -12,14 +12,16 @@
 namespace tirabel::movie {
 
 // One glowing dot at a moment: its place on the stage, its palette colour, how bright it is
-// (0 to 1) and its kind of dot.
+// (0 to 1) and its kind of dot: the head of a star, the streak it leaves, a small ember, a glint
+// of a glittering star, or the flash of a shell bursting.
 struct Spark {
-    enum Size : std::uint8_t { star, trail, ember };
+    enum Size : std::uint8_t { star, trail, ember, glint, flash };
     float x = 0, y = 0;
     std::uint8_t colour = 0;
     Size size = star;
     float brightness = 0;
 };
+inline constexpr int kSparkSizes = 5;
 
 class Player {
 public:
@@ -45,6 +47,7 @@ private:
 
     void add_burst(const Shell& shell, std::size_t first_star, double frames_since_burst,
                    std::vector<Spark>& out) const;
+    void add_flash(const Shell& shell, double frames_since_burst, std::vector<Spark>& out) const;
     void add_rise(const Shell& shell, double share, std::vector<Spark>& out) const;
 
     Movie movie_;

@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
 
 #include "app/main_window.h"
+#include "app/widgets.h"
 #include "movie/page.h"
 #include "presentation/movie_host.h"
 #include "store/file_io.h"
@@ -20,30 +20,17 @@ namespace {
 // Sixty frames a second: the movie's own rate is lower, and the stars move smoothly between
 // its frames because the player works them out for any moment.
 constexpr int kFrameIntervalMs = 16;
-// Diameters of the three kinds of dot on the movie's stage, before scaling to the screen.
-constexpr double kDotSize[3] = {7.0, 4.5, 4.0};
+// Diameters of the kinds of dot on the movie's stage, before scaling to the screen: the head of
+// a star, its streak, an ember, a glint and the flash of a burst.
+constexpr double kDotSize[movie::kSparkSizes] = {11.0, 8.0, 6.0, 16.0, 36.0};
 // Dots fainter than this are not worth drawing.
 constexpr float kFaintest = 0.02f;
-
-QImage glow(const movie::Rgb& c, int diameter) {
-    QImage image(diameter, diameter, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour(c.r, c.g, c.b);
-    const QColor core(std::min(255, c.r / 2 + 128), std::min(255, c.g / 2 + 128),
-                      std::min(255, c.b / 2 + 128));
-    QRadialGradient g(QPointF(diameter / 2.0, diameter / 2.0), diameter / 2.0);
-    g.setColorAt(0.0, core);
-    g.setColorAt(0.35, colour);
-    QColor edge = colour;
-    edge.setAlpha(0);
-    g.setColorAt(1.0, edge);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(QRectF(0, 0, diameter, diameter));
-    return image;
-}
+// A dot whose centre lies further off the window than this could not be seen anyway.
+constexpr float kFarthest = 1e6f;
+// Share of the light kept right behind the winners' names, so that their letters read against
+// the fireworks; it comes back over a star's diameter and a half round them.
+constexpr float kQuietLight = 0.3f;
+constexpr double kFeather = 1.5;
 
 }  // namespace
 
@@ -121,12 +108,54 @@ void EffectsWindow::play_page(const std::filesystem::path& page_path) {
 
 void EffectsWindow::make_sprites() {
     sprites_.clear();
+    pixel_ratio_ = devicePixelRatioF();
+    int largest = 1;
     for (const movie::Rgb& c : player_->movie().palette) {
-        std::array<QImage, 3> dots;
-        for (int k = 0; k < 3; ++k)
-            dots[k] = glow(c, std::max(3, static_cast<int>(std::lround(kDotSize[k] * scale_))));
+        std::array<Glow, movie::kSparkSizes> dots;
+        for (int k = 0; k < movie::kSparkSizes; ++k) {
+            const int diameter =
+                std::max(3, static_cast<int>(std::lround(kDotSize[k] * scale_ * pixel_ratio_)));
+            dots[k] = make_glow(c, static_cast<movie::Spark::Size>(k), diameter);
+            largest = std::max(largest, diameter);
+        }
         sprites_.push_back(std::move(dots));
     }
+    light_.resize((QSizeF(size()) * pixel_ratio_).toSize(), largest);
+    find_quiet_places();
+}
+
+void EffectsWindow::find_quiet_places() {
+    quiet_.fill(QRectF());
+    auto* window = qobject_cast<app::MainWindow*>(parentWidget());
+    if (!window || sprites_.empty()) return;
+    const double star = sprites_.front()[movie::Spark::star].size;
+    feather_ = static_cast<float>(kFeather * star);
+    const QString names[] = {QStringLiteral("透明标签_中奖人"), QStringLiteral("透明标签_恭喜")};
+    for (std::size_t i = 0; i < quiet_.size(); ++i) {
+        const auto* label = window->control<app::TransparentLabel>(names[i]);
+        if (!label || !label->isVisibleTo(window)) continue;
+        const QRect text = label->text_bounds();
+        if (text.isEmpty()) continue;
+        const QRectF place(QPointF(label->mapTo(window, text.topLeft()) - pos()) * pixel_ratio_,
+                           QSizeF(text.size()) * pixel_ratio_);
+        quiet_[i] = place.adjusted(-star / 2, -star / 2, star / 2, star / 2);
+    }
+}
+
+float EffectsWindow::light_kept_at(float x, float y) const {
+    float kept = 1;
+    for (const QRectF& r : quiet_) {
+        if (r.isEmpty()) continue;
+        const float dx =
+            std::max({static_cast<float>(r.left()) - x, 0.0f, x - static_cast<float>(r.right())});
+        const float dy =
+            std::max({static_cast<float>(r.top()) - y, 0.0f, y - static_cast<float>(r.bottom())});
+        if (dx >= feather_ || dy >= feather_) continue;
+        const float d = std::sqrt(dx * dx + dy * dy) / feather_;
+        if (d >= 1) continue;
+        kept = std::min(kept, kQuietLight + (1 - kQuietLight) * d * d * (3 - 2 * d));
+    }
+    return kept;
 }
 
 void EffectsWindow::show_moment(double seconds) {
@@ -138,6 +167,7 @@ void EffectsWindow::show_moment(double seconds) {
         round_ = round;
     }
     player_->sparks_at(seconds, sparks_);
+    compose();
     // Only what the last frame covered and what this one covers is painted again, so the draw
     // screen beneath is redrawn no more than the fireworks need.
     const QRect now = spark_area();
@@ -146,34 +176,44 @@ void EffectsWindow::show_moment(double seconds) {
     if (!dirty.isEmpty()) update(dirty);
 }
 
-QRect EffectsWindow::spark_area() const {
-    if (sparks_.empty()) return {};
-    float x0 = sparks_.front().x, x1 = x0, y0 = sparks_.front().y, y1 = y0;
+void EffectsWindow::compose() {
+    light_.clear();
     for (const movie::Spark& s : sparks_) {
-        x0 = std::min(x0, s.x);
-        x1 = std::max(x1, s.x);
-        y0 = std::min(y0, s.y);
-        y1 = std::max(y1, s.y);
+        if (s.brightness < kFaintest) continue;
+        const float x = static_cast<float>((left_ + s.x * scale_) * pixel_ratio_);
+        const float y = static_cast<float>((top_ + s.y * scale_) * pixel_ratio_);
+        if (!(std::abs(x) < kFarthest && std::abs(y) < kFarthest)) continue;
+        light_.add(sprites_[s.colour][s.size], static_cast<int>(std::lround(x)),
+                   static_cast<int>(std::lround(y)), s.brightness * light_kept_at(x, y));
     }
-    const int margin = sprites_.empty() ? 0 : sprites_.front()[0].width();
-    return QRect(
-        QPoint(static_cast<int>(left_ + x0 * scale_) - margin, static_cast<int>(top_ + y0 * scale_) - margin),
-        QPoint(static_cast<int>(left_ + x1 * scale_) + margin,
-               static_cast<int>(top_ + y1 * scale_) + margin));
+}
+
+QRect EffectsWindow::spark_area() const {
+    const QRect lit = light_.lit();
+    if (lit.isEmpty()) return {};
+    return QRectF(lit.x() / pixel_ratio_, lit.y() / pixel_ratio_, lit.width() / pixel_ratio_,
+                  lit.height() / pixel_ratio_)
+        .toAlignedRect();
 }
 
 void EffectsWindow::paintEvent(QPaintEvent* event) {
-    if (!player_ || sparks_.empty()) return;
+    if (!player_ || drawn_.isEmpty()) return;
+    // The light is added onto the draw screen beneath: it brightens what is there and never
+    // darkens it, so it reads over any picture, and the movie's black adds nothing.
+    // In bands of a few rows, as the draw screen copies its picture: a taller blend is handed
+    // to helper threads, which costs more in waking them than the blend itself.
+    constexpr int kBand = 48;
     QPainter p(this);
-    const QRect area = event->rect();
-    for (const movie::Spark& s : sparks_) {
-        if (s.brightness < kFaintest) continue;
-        const QImage& dot = sprites_[s.colour][s.size];
-        const int x = static_cast<int>(std::lround(left_ + s.x * scale_)) - dot.width() / 2;
-        const int y = static_cast<int>(std::lround(top_ + s.y * scale_)) - dot.height() / 2;
-        if (!area.intersects(QRect(x, y, dot.width(), dot.height()))) continue;
-        p.setOpacity(std::min(1.0f, s.brightness));
-        p.drawImage(x, y, dot);
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    const double m = light_.margin();
+    for (const QRect& r : event->region()) {
+        const QRect part = r & drawn_;
+        for (int y = part.top(); y <= part.bottom(); y += kBand) {
+            const QRect band(part.left(), y, part.width(), std::min(kBand, part.bottom() + 1 - y));
+            const QRectF source(band.x() * pixel_ratio_ + m, band.y() * pixel_ratio_ + m,
+                                band.width() * pixel_ratio_, band.height() * pixel_ratio_);
+            p.drawImage(QRectF(band), light_.image(), source);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "movie/player.h"
+#include "presentation/light_layer.h"
 
 namespace tirabel::app {
 class MainWindow;
@@ -54,17 +55,31 @@ protected:
 
 private:
     void make_sprites();
+    // Lays the light of the sparks of this moment onto the layer.
+    void compose();
+    // What the light of this moment covers, in the window's own coordinates.
     QRect spark_area() const;
+    // Where the winners' names and the congratulation line stand, and how much of the light
+    // behind a point of the screen is kept there.
+    void find_quiet_places();
+    float light_kept_at(float x, float y) const;
 
     platform::Audio& audio_;  // outlives the window (the main window's own outlives it)
     int movie_number_ = 0;
     QByteArray sound_;
     std::optional<movie::Player> player_;
     std::vector<movie::Spark> sparks_;
-    // One glowing dot per palette colour and kind of spark, made once per movie.
-    std::vector<std::array<QImage, 3>> sprites_;
+    // One glowing dot per palette colour and kind of spark, made once per movie at the
+    // screen's own pixels, and the layer their light is added up on.
+    std::vector<std::array<Glow, movie::kSparkSizes>> sprites_;
+    LightLayer light_;
     double scale_ = 1, left_ = 0, top_ = 0;
-    QRect drawn_;  // what the last frame covered: repainted with the next one
+    double pixel_ratio_ = 1;  // screen pixels per unit of the window's coordinates
+    // The text of the names and of the congratulation line, in screen pixels, widened by the
+    // reach of a star's glow; empty where there is none.
+    std::array<QRectF, 2> quiet_;
+    float feather_ = 1;  // screen pixels over which the light comes back round them
+    QRect drawn_;        // what the last frame covered: repainted with the next one
     long long round_ = -1;
     QTimer timer_;
     QElapsedTimer clock_;
