@@ -31,9 +31,9 @@ std::string evening_config() {
     return text::gbk("[zbt]\r\n一等奖=一等奖\r\n一等奖人数=500\r\n一等奖一次抽取人数=1\r\n背景音乐=真\r\n");
 }
 
-std::string evening_pool() {
+std::string pool_of(int entries) {
     std::string text;
-    for (int n = 1; n <= 300; ++n) text += "A" + std::to_string(1000 + n) + "\r\n";
+    for (int n = 1; n <= entries; ++n) text += "A" + std::to_string(1000 + n) + "\r\n";
     return text;
 }
 
@@ -49,12 +49,14 @@ protected:
              "audioconvert", "!", "lamemp3enc", "!", "filesink", "location=" + music.string()},
             30);
         ASSERT_EQ(made.exit_code, 0) << "gst-launch-1.0 could not make the music";
-        session_.write_file(kPoolFileName, evening_pool());
+        session_.write_file(kPoolFileName, pool_of(pool_entries()));
         session_.write_file(kConfigFileName, evening_config());
         session_.start_program();
         ASSERT_TRUE(wait_for_main_window()) << "no full-screen window of the program";
         ASSERT_NO_FATAL_FAILURE(choose_level());
     }
+
+    virtual int pool_entries() const { return 300; }
 
     // Seconds from the recording's first sample to `t`.
     double at(Clock::time_point t) const { return std::chrono::duration<double>(t - recording_).count(); }
@@ -171,10 +173,11 @@ TEST_F(SoundTest, EveryDrawOfAnEveningSoundsAsTheHallExpects) {
     EXPECT_GT(movies_with_sound, 0) << "no movie with sound in " << kDraws << " draws";
 }
 
-// What the process holds right now: its threads, its resident memory (KiB) and the processor
-// time it has used (clock ticks).
+// What the process holds right now: its threads, the memory of its own that it holds (KiB,
+// not counting the files it reads, such as the fonts, whose pages come and go) and the
+// processor time it has used (clock ticks).
 struct ProcessUse {
-    long threads = -1, resident_kib = -1, cpu_ticks = -1;
+    long threads = -1, own_kib = -1, cpu_ticks = -1;
 };
 
 ProcessUse process_use(pid_t pid) {
@@ -182,7 +185,7 @@ ProcessUse process_use(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("Threads:", 0) == 0) use.threads = std::stol(line.substr(8));
-        if (line.rfind("VmRSS:", 0) == 0) use.resident_kib = std::stol(line.substr(6));
+        if (line.rfind("RssAnon:", 0) == 0) use.own_kib = std::stol(line.substr(8));
     }
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
@@ -206,34 +209,51 @@ double cpu_share(pid_t pid, int ms) {
            (ms / 1000.0);
 }
 
-TEST_F(SoundTest, QuickDrawsLeaveTheIdleProgramAsOneDrawDoes) {
+// A list just long enough for every draw of the test: the first draw's long roll shows each
+// name on it, so the names the program keeps as pictures are all there after it.
+class QuickDrawsTest : public SoundTest {
+protected:
+    int pool_entries() const override { return 62; }
+};
+
+TEST_F(QuickDrawsTest, LeaveTheIdleProgramAsOneDrawDoes) {
     const pid_t pid = session_.program_pid();
-    auto cycle = [&](int pause_ms) {
+    auto cycle = [&](int pause_ms, int roll_ms = 250) {
         ASSERT_TRUE(session_.click(kStartX, kStartY));
-        Session::sleep_ms(250);
+        Session::sleep_ms(roll_ms);
         ASSERT_TRUE(session_.click(kStartX, kStartY));
         Session::sleep_ms(pause_ms);
     };
+    // Thirty draws, each started while the celebration of the one before plays, and the program
+    // idle after the last celebration.
+    auto thirty_quick_draws = [&] {
+        for (int i = 0; i < 30; ++i) ASSERT_NO_FATAL_FAILURE(cycle(350));
+        Session::sleep_ms(5000);
+    };
     // One draw, its celebration over.
-    ASSERT_NO_FATAL_FAILURE(cycle(5000));
+    ASSERT_NO_FATAL_FAILURE(cycle(5000, 4000));
     const ProcessUse one = process_use(pid);
     const double one_cpu = cpu_share(pid, 2000);
-    // Thirty more, each started while the celebration of the one before plays.
-    for (int i = 0; i < 30; ++i) ASSERT_NO_FATAL_FAILURE(cycle(350));
-    Session::sleep_ms(5000);
+    ASSERT_NO_FATAL_FAILURE(thirty_quick_draws());
     const ProcessUse thirty = process_use(pid);
     const double thirty_cpu = cpu_share(pid, 2000);
-    std::printf("idle after one draw: %ld threads, %ld KiB, %.1f%% of a core; after 31: %ld threads, %ld KiB, %.1f%%\n",
-                one.threads, one.resident_kib, 100 * one_cpu, thirty.threads, thirty.resident_kib,
-                100 * thirty_cpu);
+    ASSERT_NO_FATAL_FAILURE(thirty_quick_draws());
+    const ProcessUse sixty = process_use(pid);
+    std::printf("idle after one draw: %ld threads, %ld KiB, %.1f%% of a core; after 31: %ld threads, %ld KiB, "
+                "%.1f%%; after 61: %ld threads, %ld KiB\n",
+                one.threads, one.own_kib, 100 * one_cpu, thirty.threads, thirty.own_kib, 100 * thirty_cpu,
+                sixty.threads, sixty.own_kib);
     EXPECT_LE(thirty.threads, one.threads);
-    // Thirty more names drawn once and laid out fill caches a little; a celebration that stayed
-    // behind would hold its movie, its pictures and its sound.
-    EXPECT_LE(thirty.resident_kib, one.resident_kib + 8 * 1024);
+    EXPECT_LE(sixty.threads, one.threads);
     EXPECT_LE(thirty_cpu, one_cpu + 0.02);
+    // What the allocator keeps for later after a chain of nested draws varies by up to ten
+    // megabytes, and does not grow from one chain to the next; a celebration left behind would
+    // hold a screen's worth of light and its movie, each time: thirty of them, ninety megabytes.
+    EXPECT_LE(thirty.own_kib, one.own_kib + 16 * 1024);
+    EXPECT_LE(sixty.own_kib, thirty.own_kib + 8 * 1024);
     const auto results = session_.read_file(kResultsFileName);
     ASSERT_TRUE(results.has_value());
-    EXPECT_EQ(crlf_lines(*results).size(), 31u) << "a winner of the chain is missing";
+    EXPECT_EQ(crlf_lines(*results).size(), 61u) << "a winner of the chain is missing";
 }
 
 }  // namespace
