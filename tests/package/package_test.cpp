@@ -247,6 +247,28 @@ TEST_F(PackageTest, HoldsTheProgramTheLauncherTheDesktopEntryAndTheSamples) {
         << keys["Categories"];
 }
 
+// The licence: MIT, in Debian's machine-readable copyright file, word for word as LICENSE has it.
+TEST_F(PackageTest, CopyrightFileGivesTheMitLicence) {
+    const std::string copyright = read_bytes(root_ / "usr/share/doc/tirabel/copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 Tirabel developers\nLicense: Expat\n"), std::string::npos)
+        << copyright;
+    // The licence paragraph, its lines indented by one space and its blank lines written " .".
+    const auto at = copyright.find("\n\nLicense: Expat\n");
+    ASSERT_NE(at, std::string::npos) << copyright;
+    std::istringstream paragraph(copyright.substr(at + 17));
+    std::string text;
+    for (std::string line; std::getline(paragraph, line);) {
+        ASSERT_FALSE(line.empty() || line[0] != ' ') << "not a continuation line: " << line;
+        text += (line == " ." ? "" : line.substr(1)) + "\n";
+    }
+    const std::string licence = read_bytes(TIRABEL_LICENSE_FILE);
+    EXPECT_NE(licence.find("MIT License"), std::string::npos);
+    EXPECT_NE(licence.find("Copyright (c) 2026 Tirabel developers"), std::string::npos);
+    EXPECT_NE(licence.find(text), std::string::npos) << "the copyright file's licence differs from LICENSE:\n" << text;
+    EXPECT_GT(text.size(), 900u);
+}
+
 TEST_F(PackageTest, IconsAtEveryHicolorSize) {
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const std::string dimension = std::to_string(size) + "x" + std::to_string(size);
@@ -520,7 +542,8 @@ TEST_F(PortableTest, HoldsTheProgramTheSamplesAndInstructions) {
     EXPECT_EQ(names_in(unpacked_), std::vector<std::string>{top_});
     const fs::path folder = unpacked_ / top_;
     EXPECT_EQ(names_in(folder),
-              (std::vector<std::string>{"peizhi.a", "tirabel", "使用说明.txt", kPoolFileName}));
+              (std::vector<std::string>{"LICENSE", "peizhi.a", "tirabel", "使用说明.txt", kPoolFileName}));
+    EXPECT_EQ(read_bytes(folder / "LICENSE"), read_bytes(TIRABEL_LICENSE_FILE)) << "not the project's licence";
     EXPECT_TRUE(executable(folder / "tirabel"));
     EXPECT_EQ(read_bytes(folder / "tirabel"), read_bytes(installed_))
         << "not the program of the Debian package";
