@@ -27,12 +27,20 @@ fail() {
 usage() {
     cat <<'EOF'
 用法：tirabel [文件夹]
+      tirabel --version
 
 把“文件夹”当作一场抽奖活动的文件夹并在那里启动抽奖程序。文件夹不存在时会新建；
 其中没有抽奖程序、抽奖号码库.txt 或 peizhi.a 时，放入程序和示例文件；已有的文件不会改动。
 不写文件夹时：当前文件夹里有 抽奖号码库.txt 就用当前文件夹，否则用 ~/抽奖活动。
 EOF
 }
+
+# The installed program and the samples lie beside the launcher's own folder (../lib, ../share),
+# wherever the package was unpacked.
+self=$(readlink -f -- "$0") || fail "找不到启动脚本自己的位置：$0"
+prefix=$(dirname -- "$(dirname -- "$self")")
+program=$prefix/lib/tirabel/tirabel
+samples=$prefix/share/tirabel/sample
 
 if [ "${1-}" = "--" ]; then
     shift
@@ -41,6 +49,9 @@ elif [ $# -ge 1 ]; then
     -h | --help)
         usage
         exit 0
+        ;;
+    --version)
+        exec "$program" --version
         ;;
     -*)
         say "不认识的选项：$1（以 - 开头的文件夹请写成 ./$1）"
@@ -70,12 +81,6 @@ case $folder in
 *) folder=./$folder ;;
 esac
 
-# The installed program and the samples lie beside the launcher's own folder (../lib, ../share),
-# wherever the package was unpacked.
-self=$(readlink -f -- "$0") || fail "找不到启动脚本自己的位置：$0"
-prefix=$(dirname -- "$(dirname -- "$self")")
-program=$prefix/lib/tirabel/tirabel
-samples=$prefix/share/tirabel/sample
 if [ ! -f "$program" ] || [ ! -x "$program" ]; then
     fail "找不到抽奖程序 $program，请重新安装 tirabel"
 fi

@@ -404,6 +404,26 @@ TEST_F(PackageTest, FolderCopyOfTheProgramIsReplacedOnlyWhenOlder) {
 
 // Input the launcher refuses: a message on the terminal, an exit status that says so, and
 // nothing written anywhere.
+TEST_F(PackageTest, VersionFromTheLauncherAndTheProgramWithoutMakingAnEvent) {
+    const fs::path place = session_.temp_root() / "version";
+    fs::create_directories(place);
+    const fs::path home_event = session_.home_directory() / kDefaultFolderName;
+    fs::remove_all(home_event);
+    const std::string expected = std::string("tirabel ") + TIRABEL_VERSION + "\n";
+    std::string said;
+    EXPECT_EQ(run_launcher_to_end({"--version"}, place, said), 0) << said;
+    EXPECT_EQ(said, expected);
+    // The program itself, as the portable folder starts it: no display needed to say it.
+    const std::size_t before = session_.program_log().size();
+    session_.start_command({installed_.string(), "--version"}, place);
+    const std::optional<int> status = session_.wait_for_exit(20s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(session_.program_log().substr(before), expected);
+    EXPECT_EQ(names_in(place), std::vector<std::string>{}) << "something was written";
+    EXPECT_FALSE(fs::exists(home_event)) << "an event folder was made";
+}
+
 TEST_F(PackageTest, LauncherRefusesBadInputAndWritesNothing) {
     const fs::path place = session_.temp_root() / "坏的 输入";
     const struct {
