@@ -34,6 +34,7 @@ bool install_qt_translations() {
 }
 
 int run_program(int& argc, char** argv, const ProgramOptions& options) {
+    platform::install_quiet_sound_messages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tirabel"));
     install_qt_translations();

@@ -116,6 +116,21 @@ private:
     bool finished_ = false, failed_ = false, played_any_ = false;
 };
 
+// What Qt says, as warnings, when there is no sound server: on an event laptop without sound that
+// is how things are, not a fault, and the terminal stays quiet about it.
+constexpr const char* kNoSoundServerMessages[] = {
+    "No audio device detected",
+    "PulseAudioService: pa_context_connect() failed",
+};
+QtMessageHandler g_next_handler = nullptr;
+
+void quiet_about_sound_server(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg)
+        for (const char* known : kNoSoundServerMessages)
+            if (message == QLatin1String(known)) return;
+    if (g_next_handler) g_next_handler(type, context, message);
+}
+
 QAudioFormat int16_format(int rate, int channels) {
     QAudioFormat format;
     format.setSampleRate(rate);
@@ -160,6 +175,14 @@ void QtAudio::Voice::stop() {
     if (sink) sink->stop();
     sink.reset();
     source.reset();
+}
+
+void install_quiet_sound_messages() {
+    static const bool installed = [] {
+        g_next_handler = qInstallMessageHandler(quiet_about_sound_server);
+        return true;
+    }();
+    (void)installed;
 }
 
 QtAudio::QtAudio() {

@@ -34,6 +34,9 @@ private:
     QPointer<QWidget> parent_;
 };
 
+// Leaves out Qt's warnings that there is no sound server, and passes every other message on.
+void install_quiet_sound_messages();
+
 class QtAudio final : public Audio {
 public:
     QtAudio();

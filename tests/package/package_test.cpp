@@ -589,6 +589,10 @@ TEST_F(PortableTest, ProgramStartsInItsFolder) {
     ASSERT_TRUE(wait_for_main_window());
     EXPECT_TRUE(fs::exists(folder / ".tirabel.lock")) << "the program's run folder is not its own";
     shot_for_review("portable_folder");
+    // The test's desktop has no sound server, as many event laptops have none: the program
+    // meets the audio backend a moment after its window is up, and says nothing about it.
+    Session::sleep_ms(1500);
+    EXPECT_EQ(session_.program_log(), "");
 }
 
 }  // namespace

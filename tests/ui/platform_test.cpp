@@ -437,6 +437,31 @@ TEST(QtAudio, WithoutASoundServerOrFileNothingFailsOrHangs) {
     SUCCEED();
 }
 
+// The messages that reach the handler installed before the quiet one, as "type:text".
+std::vector<std::string>& passed_messages() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+TEST(QuietSoundMessages, OnlyTheNoSoundServerWarningsAreLeftOut) {
+    passed_messages().clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        passed_messages().push_back(std::to_string(static_cast<int>(type)) + ":" + m.toStdString());
+    });
+    platform::install_quiet_sound_messages();
+    qWarning("No audio device detected");
+    qWarning("PulseAudioService: pa_context_connect() failed");
+    qWarning("No audio device detected here either");  // not Qt's message: a real one
+    qWarning("Cannot open the music file");
+    qCritical("No audio device detected");  // worse than a warning: shown
+    qInstallMessageHandler(before);
+    const std::string warning = std::to_string(static_cast<int>(QtWarningMsg)) + ":";
+    const std::string critical = std::to_string(static_cast<int>(QtCriticalMsg)) + ":";
+    EXPECT_EQ(passed_messages(), (std::vector<std::string>{warning + "No audio device detected here either",
+                                                           warning + "Cannot open the music file",
+                                                           critical + "No audio device detected"}));
+}
+
 TEST(ParseWave, ReadsSixteenBitPcmAndRefusesEverythingElse) {
     // RIFF header, a chunk the reader must step over (odd length, padded), fmt, data.
     auto wave = [](int format, int channels, int bits, std::string data, bool with_format = true) {
