@@ -286,6 +286,24 @@ TEST_F(PackageTest, LintianFindsNoError) {
 
 // --- The launcher ----------------------------------------------------------------------------
 
+// Built as Debian hardens its own programs, and lintian finds nothing to say about it.
+TEST_F(PackageTest, ProgramIsHardened) {
+    const CommandResult dynamic = session_.run({"readelf", "--wide", "--dynamic", installed_.string()}, 30);
+    EXPECT_NE(dynamic.output.find("BIND_NOW"), std::string::npos) << "relocations not done at start:\n"
+                                                                  << dynamic.output;
+    EXPECT_NE(dynamic.output.find("Flags: NOW PIE"), std::string::npos) << dynamic.output;
+    const CommandResult program_headers =
+        session_.run({"readelf", "--wide", "--program-headers", installed_.string()}, 30);
+    EXPECT_NE(program_headers.output.find("GNU_RELRO"), std::string::npos);
+    const CommandResult symbols = session_.run({"readelf", "--wide", "--dyn-syms", installed_.string()}, 30);
+    EXPECT_NE(symbols.output.find("_chk@"), std::string::npos) << "no fortified call";
+    EXPECT_NE(symbols.output.find("__stack_chk_fail"), std::string::npos) << "no stack protection";
+    const CommandResult sections = session_.run({"readelf", "--wide", "--sections", installed_.string()}, 30);
+    EXPECT_EQ(sections.output.find(".comment"), std::string::npos) << "the compiler's notes are left in";
+    const CommandResult lintian = session_.run({"lintian", "--pedantic", "--info", deb_.string()}, 150);
+    EXPECT_EQ(lintian.output.find("hardening"), std::string::npos) << "lintian:\n" << lintian.output;
+}
+
 TEST_F(PackageTest, LauncherMakesANewFolderAnEventFolder) {
     // A path with spaces and Chinese characters, two levels of it missing.
     const fs::path folder = session_.temp_root() / "年会 活动" / "2026 抽奖";
