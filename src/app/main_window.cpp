@@ -269,20 +269,14 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         }
         background_scaled_ = QPixmap::fromImage(std::move(scaled));
     }
-    // In bands of a few rows: a taller copy is handed to helper threads, which costs more in
-    // waking them than the copy itself. Each band covers whole pixels of the screen, copied one
-    // to one from the scaled picture.
-    constexpr int kBand = 48;
+    // In bands of whole pixels of the screen, copied one to one from the scaled picture.
     in_screen_pixels(p, ratio, [&] {
         for (const QRect& part : event->region()) {
             const QRect area =
                 QRectF(QPointF(part.topLeft()) * ratio, QPointF(part.bottomRight() + QPoint(1, 1)) * ratio)
                     .toAlignedRect() &
                 QRect(QPoint(0, 0), pixels);
-            for (int y = area.top(); y <= area.bottom(); y += kBand) {
-                const QRect band(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y));
-                p.drawPixmap(band.topLeft(), background_scaled_, band);
-            }
+            in_bands(area, [&](const QRect& band) { p.drawPixmap(band.topLeft(), background_scaled_, band); });
         }
     });
 }

@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QTextLayout>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -190,6 +191,15 @@ void in_screen_pixels(QPainter& p, qreal ratio, Draw draw) {
     p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio) * points);
     draw();
     p.setWorldTransform(points);
+}
+
+// Runs `draw` for each band of a few rows of `area`, top to bottom: Qt hands a taller copy or
+// blend of a picture to helper threads, which costs more in waking them than the work itself.
+template <typename Draw>
+void in_bands(const QRect& area, Draw draw) {
+    constexpr int kBand = 48;
+    for (int y = area.top(); y <= area.bottom(); y += kBand)
+        draw(QRect(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y)));
 }
 
 // Decodes picture bytes, scaling very large pictures down while decoding so a huge header

@@ -34,12 +34,22 @@ constexpr int kTickQuietMs = 1500;
 constexpr int kBufferUs = 60000;
 constexpr int kMusicBufferUs = 250000;
 
-// The rolling sound as the sound server reads it: the tick train, one stream for the whole roll.
-class TickSource final : public QIODevice {
+// A sound the server reads for as long as it plays, with no end of its own: it always has
+// samples, silence when there is nothing else, so its stream never runs dry and stops.
+class EndlessSource : public QIODevice {
 public:
-    explicit TickSource(TickTrain& train) : train_(train) { open(QIODevice::ReadOnly); }
+    EndlessSource() { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (1 << 20); }
+
+protected:
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+// The rolling sound as the sound server reads it: the tick train, one stream for the whole roll.
+class TickSource final : public EndlessSource {
+public:
+    explicit TickSource(TickTrain& train) : train_(train) {}
 
 protected:
     qint64 readData(char* data, qint64 max) override {
@@ -47,7 +57,6 @@ protected:
         train_.read(reinterpret_cast<std::int16_t*>(data), static_cast<std::size_t>(frames));
         return frames * train_.bytes_per_frame();
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     TickTrain& train_;
@@ -61,7 +70,7 @@ private:
 // Music used to go through a media player, which now and then, after a few draws, went on
 // writing to the sound server stamped for a moment far in the future: it said it played, and
 // the hall heard nothing from then on.
-class MusicSource final : public QIODevice {
+class MusicSource final : public EndlessSource {
 public:
     MusicSource(const QString& file, const QAudioFormat& format)
         : frame_bytes_(format.bytesPerFrame()), ahead_bytes_(format.bytesForDuration(1500000)) {
@@ -72,10 +81,7 @@ public:
         QObject::connect(&decoder_, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), &decoder_,
                          [this](QAudioDecoder::Error) { failed_ = true; });
         decoder_.start();
-        open(QIODevice::ReadOnly);
     }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (1 << 20); }
 
 protected:
     qint64 readData(char* data, qint64 max) override {
@@ -93,7 +99,6 @@ protected:
         }
         return max;
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     // Takes what the decoder has ready until `wanted` bytes wait to be played.
@@ -149,11 +154,6 @@ Pcm read_wave(const QString& resource) {
     return Pcm{44100, 2, {}};
 }
 
-QByteArray pcm_bytes(const Pcm& pcm) {
-    return QByteArray(reinterpret_cast<const char*>(pcm.samples.data()),
-                      static_cast<qsizetype>(pcm.samples.size() * sizeof(std::int16_t)));
-}
-
 }  // namespace
 
 void QtAudio::Voice::start(std::unique_ptr<QIODevice> from, const QAudioFormat& format, int buffer_us) {
@@ -200,7 +200,10 @@ QtAudio::~QtAudio() {
 void QtAudio::make_sounds() {
     if (tick_) return;
     tick_ = std::make_unique<TickTrain>(read_wave(QStringLiteral(":/sounds/tick.wav")));
-    result_ = std::make_unique<Pcm>(read_wave(QStringLiteral(":/sounds/result.wav")));
+    const Pcm result = read_wave(QStringLiteral(":/sounds/result.wav"));
+    result_samples_ = QByteArray(reinterpret_cast<const char*>(result.samples.data()),
+                                 static_cast<qsizetype>(result.samples.size() * sizeof(std::int16_t)));
+    result_format_ = int16_format(result.sample_rate, result.channels);
 }
 
 void QtAudio::play_clip(const QByteArray& samples) {
@@ -235,9 +238,9 @@ void QtAudio::play(Sound sound) {
     tick_quiet_.stop();
     tick_voice_.stop();
     auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(pcm_bytes(*result_));
+    buffer->setData(result_samples_);  // shared, not copied
     buffer->open(QIODevice::ReadOnly);
-    result_voice_.start(std::move(buffer), int16_format(result_->sample_rate, result_->channels), kBufferUs);
+    result_voice_.start(std::move(buffer), result_format_, kBufferUs);
 }
 
 void QtAudio::prepare() {

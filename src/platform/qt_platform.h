@@ -1,5 +1,6 @@
 #pragma once
 // Qt implementations of the platform interfaces.
+#include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -9,14 +10,12 @@
 #include "platform/platform.h"
 
 class QAudioDecoder;
-class QAudioFormat;
 class QAudioSink;
 class QIODevice;
 
 namespace tirabel::platform {
 
 class TickTrain;
-struct Pcm;
 
 class QtDialogs final : public Dialogs {
 public:
@@ -61,7 +60,8 @@ private:
     void make_sounds();
 
     std::unique_ptr<TickTrain> tick_;
-    std::unique_ptr<Pcm> result_;
+    QByteArray result_samples_;
+    QAudioFormat result_format_;
     Voice music_voice_, tick_voice_, result_voice_, clip_voice_;
     std::unique_ptr<QAudioDecoder> warm_up_;  // a first decoding, ahead of the first draw
     QTimer tick_quiet_;  // ends the rolling sound's stream once the draw no longer strikes it

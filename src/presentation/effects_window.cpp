@@ -200,21 +200,15 @@ void EffectsWindow::paintEvent(QPaintEvent* event) {
     if (!player_ || drawn_.isEmpty()) return;
     // The light is added onto the draw screen beneath: it brightens what is there and never
     // darkens it, so it reads over any picture, and the movie's black adds nothing.
-    // In bands of a few rows, as the draw screen copies its picture: a taller blend is handed
-    // to helper threads, which costs more in waking them than the blend itself.
-    constexpr int kBand = 48;
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Plus);
     const double m = light_.margin();
-    for (const QRect& r : event->region()) {
-        const QRect part = r & drawn_;
-        for (int y = part.top(); y <= part.bottom(); y += kBand) {
-            const QRect band(part.left(), y, part.width(), std::min(kBand, part.bottom() + 1 - y));
+    for (const QRect& r : event->region())
+        app::in_bands(r & drawn_, [&](const QRect& band) {
             const QRectF source(band.x() * pixel_ratio_ + m, band.y() * pixel_ratio_ + m,
                                 band.width() * pixel_ratio_, band.height() * pixel_ratio_);
             p.drawImage(QRectF(band), light_.image(), source);
-        }
-    }
+        });
 }
 
 }  // namespace tirabel::presentation

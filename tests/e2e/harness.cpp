@@ -467,11 +467,7 @@ CommandResult Session::run(const std::vector<std::string>& argv, int timeout_s) 
 void Session::start_sound_server() {
     if (sound_server_pid_ > 0) throw std::runtime_error("the sound server runs already");
     sound_socket_ = runtime_dir_ / "hall";
-    const std::vector<std::string> env = child_environment(
-        {"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
-         "PULSE_CLIENTCONFIG=" + (home_dir_ / ".config" / "pulse" / "client.conf").string(),
-         "PULSE_SERVER=unix:" + sound_socket_.string()},
-        {"PULSE_SINK", "PULSE_SOURCE", "DBUS_SESSION_BUS_ADDRESS"});
+    const std::vector<std::string> env = sound_environment();
     int log = open_log(temp_root_ / "sound-server.log");
     sound_server_pid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                "--disallow-exit", "-L", "module-null-sink sink_name=hall",
@@ -495,25 +491,28 @@ void Session::start_sound_server() {
     if (silent_stream_pid_ < 0) throw std::runtime_error("cannot start pacat");
 }
 
-std::chrono::steady_clock::time_point Session::start_recording(const fs::path& wav) {
+std::vector<std::string> Session::sound_environment() const {
+    return child_environment({"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
+                              "PULSE_CLIENTCONFIG=" + (home_dir_ / ".config" / "pulse" / "client.conf").string(),
+                              "PULSE_SERVER=unix:" + sound_socket_.string()},
+                             {"PULSE_SINK", "PULSE_SOURCE", "DBUS_SESSION_BUS_ADDRESS"});
+}
+
+std::chrono::steady_clock::time_point Session::start_recording(const fs::path& raw) {
     if (sound_server_pid_ <= 0) throw std::runtime_error("no sound server to record from");
-    const std::vector<std::string> env = child_environment(
-        {"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
-         "PULSE_SERVER=unix:" + sound_socket_.string()},
-        {});
     // Written as it comes, without a header (sox reads it with the format given): the moment of
     // the first sample is when the file first grows, give or take the short latency asked for.
     int log = open_log(temp_root_ / "recorder.log");
     recorder_pid_ = spawn({"parecord", "--device=hall.monitor", "--raw", "--format=s16le", "--rate=44100",
-                           "--channels=2", "--latency-msec=10", "--process-time-msec=5", wav.string()},
-                          {env, {}, log, log, {}});
+                           "--channels=2", "--latency-msec=10", "--process-time-msec=5", raw.string()},
+                          {sound_environment(), {}, log, log, {}});
     ::close(log);
     if (recorder_pid_ < 0) throw std::runtime_error("cannot start parecord");
     std::error_code ec;
     std::uintmax_t size = 0;
     if (!wait_until(
             [&] {
-                size = fs::file_size(wav, ec);
+                size = fs::file_size(raw, ec);
                 return !ec && size > 0;
             },
             std::chrono::seconds(10)))
@@ -535,9 +534,9 @@ void Session::stop_recording() {
     recorder_pid_ = -1;
 }
 
-double Session::sound_level(const fs::path& wav, double start, double length, const std::string& band) {
+double Session::sound_level(const fs::path& raw, double start, double length, const std::string& band) {
     std::vector<std::string> argv = {"sh", "-c", "sox -t raw -r 44100 -e signed -b 16 -c 2 \"$@\" 2>&1", "sox",
-                                     wav.string(), "-n", "trim", std::to_string(start), std::to_string(length)};
+                                     raw.string(), "-n", "trim", std::to_string(start), std::to_string(length)};
     // A narrow transition band: the filter's default one lets a loud sound a few hundred hertz
     // away through.
     if (!band.empty()) argv.insert(argv.end(), {"sinc", "-t", "15", band});

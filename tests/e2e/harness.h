@@ -107,13 +107,14 @@ public:
     // own the null output waits up to two seconds before it takes a new stream. Throws
     // std::runtime_error when the server does not come up; it is ended with the session.
     void start_sound_server();
-    // Records what the hall hears into `wav` until stop_recording; returns the moment the
-    // recording began (the first sample recorded). Throws when it cannot record.
-    std::chrono::steady_clock::time_point start_recording(const std::filesystem::path& wav);
+    // Records what the hall hears into `raw` (16-bit stereo samples at 44,100 Hz, no header)
+    // until stop_recording; returns the moment the recording began (the first sample
+    // recorded). Throws when it cannot record.
+    std::chrono::steady_clock::time_point start_recording(const std::filesystem::path& raw);
     void stop_recording();
-    // RMS amplitude (0 to 1) of `wav` over `length` seconds from `start`, through a band-pass
-    // filter ("400-480", Hz) when `band` is given; -1 when sox cannot tell.
-    double sound_level(const std::filesystem::path& wav, double start, double length,
+    // RMS amplitude (0 to 1) of the recording `raw` over `length` seconds from `start`, through a
+    // band-pass filter ("400-480", Hz) when `band` is given; -1 when sox cannot tell.
+    double sound_level(const std::filesystem::path& raw, double start, double length,
                        const std::string& band = {});
 
     // Splits the screen into monitors as a desktop with two displays has them (RandR monitors);
@@ -187,6 +188,8 @@ private:
     // NAME=value settings that connect a program to the desktop, and the names to drop.
     std::pair<std::vector<std::string>, std::vector<std::string>> desktop_environment() const;
     void stop_process(pid_t& pid, std::optional<int>* status = nullptr);
+    // The environment of the sound server and of its tools: the session's own folders.
+    std::vector<std::string> sound_environment() const;
 
     std::filesystem::path temp_root_;
     std::filesystem::path run_dir_;
