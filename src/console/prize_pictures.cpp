@@ -17,7 +17,8 @@ fs::path prize_picture_path(const app::MainWindow& window, int level) {
 }
 
 void load_prize_picture(app::MainWindow& window, int level) {
-    const std::string bytes = store::read_file_bytes(prize_picture_path(window, level)).bytes;
+    const std::string bytes =
+        store::read_file_bytes(prize_picture_path(window, level), store::kPictureLimit).bytes;
     window.control<app::PictureBox>(QStringLiteral("图片框_奖品"))
         ->set_picture_bytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
@@ -26,7 +27,8 @@ void choose_prize_picture(app::MainWindow& window, int level) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
     if (!chosen) return;
     // A failed copy never leaves half a picture, and a picture chosen onto itself stays whole.
-    store::copy_file_atomically(chosen->toStdString(), prize_picture_path(window, level));
+    store::copy_file_atomically(chosen->toStdString(), prize_picture_path(window, level),
+                                store::kPictureLimit);
 }
 
 void clear_prize_picture(app::MainWindow& window, int level) {

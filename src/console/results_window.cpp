@@ -27,7 +27,8 @@ constexpr int kTitleHeight = 128;
 constexpr int kScrollIntervalMs = 500;
 
 QString results_file_text(const app::MainWindow& window) {
-    store::FileBytes file = store::read_file_bytes(window.run_directory() / draw::kResultsFileName);
+    store::FileBytes file =
+        store::read_file_bytes(window.run_directory() / draw::kResultsFileName, store::kListLimit);
     if (file.status != store::ReadStatus::ok) return {};
     return QString::fromStdString(draw::results_page_text(file.bytes));
 }

@@ -233,7 +233,8 @@ void SettingsPanel::save_settings() {
 
     // No prize picture has this name: reading it clears the picture on show.
     const std::string none =
-        store::read_file_bytes(window_.run_directory() / kPictureFolder / "sdkfskdfh38)*)(*)*(4324.jpg")
+        store::read_file_bytes(window_.run_directory() / kPictureFolder / "sdkfskdfh38)*)(*)*(4324.jpg",
+                               store::kPictureLimit)
             .bytes;
     window_.control<app::PictureBox>(QStringLiteral("图片框_奖品"))
         ->set_picture_bytes(QByteArray(none.data(), static_cast<qsizetype>(none.size())));

@@ -13,13 +13,13 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMediaDevices>
 #include <QUrl>
 #include <cstring>
 
 #include "platform/qt_platform.h"
 #include "platform/tick_train.h"
+#include "store/file_io.h"
 
 namespace tirabel::platform {
 
@@ -271,7 +271,9 @@ void QtAudio::prepare() {
 
 void QtAudio::loop_music(const QString& file) {
     music_voice_.stop();
-    if (!QFileInfo(file).isFile()) return;
+    // Only a regular file of a music file's size goes to the decoder, which would wait on a
+    // FIFO and read a device for ever.
+    if (!store::readable_file(QFile::encodeName(file).toStdString(), store::kPictureLimit)) return;
     const QAudioFormat format = int16_format(44100, 2);
     music_voice_.start(std::make_unique<MusicSource>(file, format), format, kMusicBufferUs);
 }

@@ -18,7 +18,8 @@ QAction* menu_item(const app::MainWindow& window, const char* name) {
 }  // namespace
 
 void restore_background(app::MainWindow& window) {
-    const std::string bytes = store::read_file_bytes(window.run_directory() / kBackgroundFile).bytes;
+    const std::string bytes =
+        store::read_file_bytes(window.run_directory() / kBackgroundFile, store::kPictureLimit).bytes;
     window.set_background_bytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
@@ -32,7 +33,8 @@ bool music_enabled(const app::MainWindow& window) { return menu_item(window, "�
 void change_background(app::MainWindow& window) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
     if (!chosen) return;
-    store::copy_file_atomically(chosen->toStdString(), window.run_directory() / kBackgroundFile);
+    store::copy_file_atomically(chosen->toStdString(), window.run_directory() / kBackgroundFile,
+                                store::kPictureLimit);
     restore_background(window);
 }
 
@@ -48,7 +50,7 @@ void change_music(app::MainWindow& window) {
     std::filesystem::create_directories(file.parent_path(), ec);
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("音乐文件(*.mp3)|*.mp3"));
     if (!chosen) return;
-    store::copy_file_atomically(chosen->toStdString(), file);
+    store::copy_file_atomically(chosen->toStdString(), file, store::kPictureLimit);
 }
 
 void enable_music(app::MainWindow& window) {

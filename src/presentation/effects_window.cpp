@@ -82,11 +82,12 @@ void EffectsWindow::play_page(const std::filesystem::path& page_path) {
     sparks_.clear();
     update(drawn_);
     drawn_ = QRect();
-    const store::FileBytes page_bytes = store::read_file_bytes(page_path);
+    const store::FileBytes page_bytes = store::read_file_bytes(page_path, store::kSettingsLimit);
     const auto page =
         page_bytes.status == store::ReadStatus::ok ? movie::parse_movie_page(page_bytes.bytes) : std::nullopt;
     if (!page) return;
-    const store::FileBytes movie_file = store::read_file_bytes(page_path.parent_path() / page->movie_file);
+    const store::FileBytes movie_file =
+        store::read_file_bytes(page_path.parent_path() / page->movie_file, store::kPictureLimit);
     auto movie = movie_file.status == store::ReadStatus::ok ? movie::decode(movie_file.bytes) : std::nullopt;
     if (!movie) return;
 

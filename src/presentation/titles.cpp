@@ -1,7 +1,5 @@
 #include "presentation/titles.h"
 
-#include <QDir>
-#include <QFile>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -22,17 +20,15 @@ void restore_titles(app::MainWindow& window) {
 }
 
 void apply_title_override(app::MainWindow& window) {
-    // Only read here: a title file on a read-only medium still counts.
-    QFile file(QDir::current().filePath(QString::fromUtf8(kTitleOverrideFile)));
-    if (!file.open(QIODevice::ReadOnly)) return;
+    // Only read here: a title file on a read-only medium still counts. Anything that cannot be
+    // read as a small regular file counts as no title file.
+    const store::FileBytes file = store::read_file_bytes(kTitleOverrideFile, store::kSettingsLimit);
+    if (file.status != store::ReadStatus::ok) return;
     QWidget* title = window.control(QStringLiteral("透明标签_主标题"));
-    if (file.size() != 0) {
-        const QByteArray bytes = file.readAll();
-        app::set_text_bytes(title,
-                            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!file.bytes.empty()) {
+        app::set_text_bytes(title, file.bytes);
         return;
     }
-    file.close();
     app::set_widget_text(title, QStringLiteral("请在这里写入公司名称"));
     window.platform().dialogs.message(QStringLiteral("请写入公司名称"));
 }

@@ -103,7 +103,7 @@ bool names_equal(std::string_view in_file, std::string_view wanted) {
 ConfigFile::ConfigFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::string ConfigFile::read(std::string_view section, std::string_view key, std::string_view def) const {
-    FileBytes file = read_file_bytes(path_);
+    FileBytes file = read_file_bytes(path_, kSettingsLimit);
     if (file.status != ReadStatus::ok) return std::string(def);
     const std::string section_gbk = text::from_utf8(section);
     const std::string key_gbk = text::from_utf8(key);
@@ -124,7 +124,7 @@ std::string ConfigFile::read(std::string_view section, std::string_view key, std
 }
 
 void ConfigFile::write(std::string_view section, std::string_view key, std::string_view value) const {
-    FileBytes file = read_file_bytes(path_);
+    FileBytes file = read_file_bytes(path_, kSettingsLimit);
     if (file.status == ReadStatus::failed) return;  // never overwrite what we could not read
     const std::string section_gbk = text::from_utf8(section);
     const std::string key_gbk = text::from_utf8(key);

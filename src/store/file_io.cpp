@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -50,22 +51,59 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-FileBytes read_file_bytes(const std::filesystem::path& path) {
-    FileBytes result;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        result.status = errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
-        return result;
-    }
+int open_for_reading(const std::filesystem::path& path, std::size_t limit, ReadStatus& status) {
+    status = ReadStatus::failed;
+    // Looked at before it is opened: opening a FIFO waits for a writer, and opening a device
+    // can have effects of its own.
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return result;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) status = ReadStatus::missing;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > limit) return -1;
+    // The name may be pointed elsewhere in between: the opened file is checked again, and
+    // O_NONBLOCK keeps even that case from waiting.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) status = ReadStatus::missing;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > limit) {
+        ::close(fd);
+        return -1;
+    }
+    status = ReadStatus::ok;
+    return fd;
+}
+
+bool readable_file(const std::filesystem::path& path, std::size_t limit) {
+    ReadStatus status;
+    const int fd = open_for_reading(path, limit, status);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit) {
+    FileBytes result;
+    Fd fd(open_for_reading(path, limit, result.status));
+    if (fd.get() < 0) return result;
+    result.status = ReadStatus::failed;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return result;
     // Read until the end rather than trusting the size: the file may change under us. One
-    // spare byte lets the usual case end with a single short read.
-    std::size_t size_hint = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    result.bytes.resize(size_hint + 1 < 4096 ? 4096 : size_hint + 1);
+    // spare byte lets the usual case end with a single short read, and shows a file that grew
+    // past the limit.
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    result.bytes.resize(size + 1 < 4096 ? 4096 : size + 1);
     std::size_t used = 0;
     for (;;) {
-        if (used == result.bytes.size()) result.bytes.resize(result.bytes.size() * 2);
+        if (used == result.bytes.size()) {
+            if (used > limit) {
+                result.bytes.clear();
+                return result;
+            }
+            result.bytes.resize(std::min(result.bytes.size() * 2, limit + 1));
+        }
         ssize_t n = ::read(fd.get(), result.bytes.data() + used, result.bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -74,6 +112,10 @@ FileBytes read_file_bytes(const std::filesystem::path& path) {
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+    }
+    if (used > limit) {
+        result.bytes.clear();
+        return result;
     }
     result.bytes.resize(used);
     result.status = ReadStatus::ok;
@@ -114,12 +156,13 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
     return ok;
 }
 
-bool copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target) {
+bool copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                          std::size_t limit) {
     std::error_code ec;
     // Reading the file and then replacing it would be harmless, but a name given twice can
     // also be a link to the target: the same file is never copied onto itself.
     if (std::filesystem::equivalent(source, target, ec)) return true;
-    const FileBytes bytes = read_file_bytes(source);
+    const FileBytes bytes = read_file_bytes(source, limit);
     return bytes.status == ReadStatus::ok && write_file_atomically(target, bytes.bytes);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reading and safe whole-file writing for the program's data files.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,23 +9,43 @@ namespace tirabel::store {
 
 enum class ReadStatus { ok, missing, failed };
 
+// The most the program reads of each kind of file. No real event comes near them; what goes
+// beyond is treated as unreadable, so a stray huge file can neither stall the show nor take the
+// machine's memory.
+inline constexpr std::size_t kMiB = std::size_t{1} << 20;
+inline constexpr std::size_t kPictureLimit = 64 * kMiB;  // pictures, music and movies
+inline constexpr std::size_t kListLimit = 256 * kMiB;    // participant list, results file
+inline constexpr std::size_t kSettingsLimit = 1 * kMiB;  // configuration, title file, movie pages
+
+// Opens a file for reading when it is a regular file of at most `limit` bytes, links followed.
+// It never blocks and never opens anything else: a FIFO, a device or a folder gives `failed`
+// (as does a file over the limit or without read permission), a path that does not exist
+// `missing`. Returns the descriptor (the caller closes it), or -1 with `status` set.
+int open_for_reading(const std::filesystem::path& path, std::size_t limit, ReadStatus& status);
+
+// True when `path` names a regular file of at most `limit` bytes that can be read.
+bool readable_file(const std::filesystem::path& path, std::size_t limit);
+
 struct FileBytes {
     ReadStatus status = ReadStatus::failed;
     std::string bytes;  // the whole file when status is ok
 };
 
-// Reads a regular file whole. A path that does not exist gives `missing`; a directory, a file
-// without read permission or a read error gives `failed`.
-FileBytes read_file_bytes(const std::filesystem::path& path);
+// Reads a regular file of at most `limit` bytes whole (open_for_reading). A path that does not
+// exist gives `missing`; anything else that cannot be read, or a file that grows past the
+// limit while it is read, gives `failed`.
+FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit);
 
 // Writes `bytes` to a new file in the same folder and renames it over `path`, so readers see
 // either the old or the new content, never a truncated file. An existing file's permission
 // bits are kept. Returns false (and leaves no temporary file behind) when anything fails.
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
-// Copies the regular file `source` onto `target` through write_file_atomically, so a copy that
-// fails half way leaves the earlier target whole. A source that is the target itself is left
-// as it is (true). False when the source cannot be read or the target cannot be written.
-bool copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target);
+// Copies the regular file `source` of at most `limit` bytes onto `target` through
+// write_file_atomically, so a copy that fails half way leaves the earlier target whole. A
+// source that is the target itself is left as it is (true). False, with the target untouched,
+// when the source cannot be read (read_file_bytes) or the target cannot be written.
+bool copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                          std::size_t limit);
 
 }  // namespace tirabel::store

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "store/file_io.h"
 #include "text/codec.h"
 
 namespace tirabel::store {
@@ -41,23 +42,28 @@ void advise_huge_pages(const void* data, std::size_t size) {
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// The whole file; false when it is missing, unreadable or a directory. The buffer is advised
-// before the first byte lands in it, which is why this does not go through read_file_bytes.
+// The whole file; false when it is missing, unreadable, not a regular file or over the list's
+// size limit (open_for_reading). The buffer is advised before the first byte lands in it, which
+// is why this does not go through read_file_bytes.
 bool read_pool_bytes(const std::filesystem::path& file, std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ReadStatus status;
+    const int fd = open_for_reading(file, kListLimit, status);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    bool ok = ::fstat(fd, &st) == 0;
     // Read until the end rather than trusting the size; one spare byte lets the usual case end
-    // with a single short read.
-    std::size_t size =
-        ok && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+    // with a single short read, and shows a file that grew past the limit.
+    const std::size_t size = ok && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
     bytes.reserve(size);
     advise_huge_pages(bytes.data(), bytes.capacity());
     bytes.resize(size);
     std::size_t used = 0;
     while (ok) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (used == bytes.size()) {
+            if (used > kListLimit) ok = false;
+            if (!ok) break;
+            bytes.resize(std::min(bytes.size() * 2, kListLimit + 1));
+        }
         const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
@@ -65,6 +71,7 @@ bool read_pool_bytes(const std::filesystem::path& file, std::string& bytes) {
         used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    ok = ok && used <= kListLimit;
     bytes.resize(ok ? used : 0);
     return ok;
 }

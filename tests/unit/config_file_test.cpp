@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "hostile_files.h"
+#include "store/file_io.h"
 #include "temp_dir.h"
 #include "text/codec.h"
 #include "unprivileged.h"
@@ -44,7 +46,8 @@ struct ReadCase {
 };
 
 TEST_F(ConfigFileTest, ReadsValuesAsStored) {
-    const std::string long_line(1 << 20, 'x');
+    // As long as a line can be in a file the program still reads.
+    const std::string long_line(kSettingsLimit - 64, 'x');
     const std::string long_value(20000, 'v');
     const std::string chinese_a = text::to_utf8("\x81\x61");  // trail byte 'a'
     const ReadCase cases[] = {
@@ -185,12 +188,33 @@ TEST_F(ConfigFileTest, WriteLeavesNoTemporaryFileAndKeepsPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST_F(ConfigFileTest, DirectoryInPlaceOfTheFileIsHarmless) {
-    std::filesystem::create_directory(file_);
-    EXPECT_EQ(config_.read("zbt", "zbt", "<default>"), "<default>");
-    config_.write("zbt", "zbt", "x");
-    EXPECT_TRUE(std::filesystem::is_directory(file_));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+// What is no configuration file gives the defaults and is left as it is: a write never puts a
+// file of ours in its place, and neither may wait on a FIFO or read a device or a huge file.
+TEST_F(ConfigFileTest, WhatIsNoConfigurationFileIsNeitherReadNorReplaced) {
+    const struct {
+        const char* what;
+        void (*prepare)(const std::filesystem::path& file);
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }},
+        {"a FIFO", [](const std::filesystem::path& f) { testing::make_fifo(f); }},
+        {"a link to /dev/zero", [](const std::filesystem::path& f) { testing::make_device_link(f); }},
+        {"a file over the size limit",
+         [](const std::filesystem::path& f) {
+             testing::make_sparse_file(f, kSettingsLimit + 1, "[zbt]\r\nzbt=1\r\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file_);
+        c.prepare(file_);
+        const auto status = std::filesystem::symlink_status(file_);
+        testing::FifoRelease guard({file_});
+        EXPECT_EQ(config_.read("zbt", "zbt", "<default>"), "<default>");
+        config_.write("zbt", "zbt", "x");
+        EXPECT_FALSE(guard.blocked()) << "waited in the open of a FIFO";
+        EXPECT_EQ(std::filesystem::symlink_status(file_).type(), status.type());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+    }
 }
 
 TEST_F(ConfigFileTest, WriteIntoMissingFolderIsSilent) {
