@@ -38,7 +38,10 @@ void reset_interface(MainWindow& window) {
     if (!dialogs.ok_cancel(QStringLiteral("初始化以后界面布局及背景图将需要重新设置！"),
                            QStringLiteral("确定初始化？")))
         return;
-    store::reset_run_directory(window.run_directory(), fields_on_screen(window));
+    if (!store::reset_run_directory(window.run_directory(), fields_on_screen(window))) {
+        dialogs.message(kResetFailed);
+        return;
+    }
     dialogs.message(QStringLiteral("初始化完毕，抽奖系统将重新启动！"));
     restart_program(window);
 }

@@ -18,6 +18,7 @@
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
 #include "presentation/titles.h"
+#include "store/file_io.h"
 #include "store/pool_file.h"
 #include "store/text_scrambler.h"
 #include "text/number.h"
@@ -82,6 +83,13 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
                                  QStringLiteral("抽奖号码库文件不存在"));
         return false;
     }
+
+    // A write of ours that was killed half way (during the interface reset, say) left its
+    // temporary file behind; nothing else would ever remove it.
+    const std::filesystem::path& run = window.run_directory();
+    for (const std::filesystem::path& folder :
+         {run, (run / presentation::kMusicFile).parent_path(), run / console::kPictureFolder})
+        store::remove_leftover_temporaries(folder);
 
     // 2. Effects option.
     check_box(window, "选择框_禁用特效")->setChecked(config.read_flag("zbt", "禁用特效"));

@@ -203,7 +203,7 @@ bool ResultsLog::write_whole() {
 
 void ResultsLog::sync() {
     if (!unsynced_) return;
-    FileDescriptor out(::open(file_.c_str(), O_WRONLY | O_CLOEXEC));
+    FileDescriptor out(::open(file_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (out.valid()) ::fdatasync(out.get());
     unsynced_ = false;
     last_sync_ms_ = steady_ms();
@@ -211,7 +211,9 @@ void ResultsLog::sync() {
 
 ResultsLog::Append ResultsLog::append_pending() {
     // No O_CREAT: a file deleted behind our back must be rewritten whole, not started empty.
-    FileDescriptor out(::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    // O_NONBLOCK changes nothing for a regular file, but a FIFO put in its place must not hold
+    // the draw up in open(); fstat below sends anything but a regular file to a whole rewrite.
+    FileDescriptor out(::open(file_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
     if (!out.valid()) return Append::stale;
     struct stat st {};
     if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Append::stale;

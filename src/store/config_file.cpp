@@ -123,15 +123,13 @@ std::string ConfigFile::read(std::string_view section, std::string_view key, std
     return std::string(def);
 }
 
-void ConfigFile::write(std::string_view section, std::string_view key, std::string_view value) const {
-    FileBytes file = read_file_bytes(path_, kSettingsLimit);
-    if (file.status == ReadStatus::failed) return;  // never overwrite what we could not read
+std::string with_value(std::string data, std::string_view section, std::string_view key,
+                       std::string_view value) {
     const std::string section_gbk = text::from_utf8(section);
     const std::string key_gbk = text::from_utf8(key);
     std::string key_line = key_gbk + "=";
     key_line.append(value);
 
-    std::string& data = file.bytes;
     std::optional<Line> section_line;
     std::optional<Line> last_key_line;
     std::optional<Line> existing;
@@ -174,7 +172,14 @@ void ConfigFile::write(std::string_view section, std::string_view key, std::stri
         out += key_line;
         out += "\r\n";
     }
-    write_file_atomically(path_, out);  // a failed write is silent: the next one tries again
+    return out;
+}
+
+void ConfigFile::write(std::string_view section, std::string_view key, std::string_view value) const {
+    FileBytes file = read_file_bytes(path_, kSettingsLimit);
+    if (file.status == ReadStatus::failed) return;  // never overwrite what we could not read
+    // A failed write is silent: the next one tries again.
+    write_file_atomically(path_, with_value(std::move(file.bytes), section, key, value));
 }
 
 bool ConfigFile::read_flag(std::string_view section, std::string_view key) const {

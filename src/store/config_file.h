@@ -40,6 +40,10 @@ private:
     std::filesystem::path path_;
 };
 
+// The bytes of a configuration file with the key set as ConfigFile::write sets it.
+std::string with_value(std::string data, std::string_view section, std::string_view key,
+                       std::string_view value);
+
 // Longest value read() returns.
 inline constexpr std::size_t kMaxValueBytes = 10239;
 

@@ -38,8 +38,20 @@ FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit);
 
 // Writes `bytes` to a new file in the same folder and renames it over `path`, so readers see
 // either the old or the new content, never a truncated file. An existing file's permission
-// bits are kept. Returns false (and leaves no temporary file behind) when anything fails.
+// bits are kept; a read-only file is left alone (false). A symbolic link is written through:
+// the file it points to gets the bytes and the link stays. When no new file can be made in the
+// folder (it cannot be written to) an existing writable file is rewritten in place instead,
+// its old content put back if that fails. Returns false (and leaves no temporary file behind)
+// when anything fails.
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Marks the name of write_file_atomically's temporary files: "." + name + mark + pid + "-" ...
+inline constexpr const char* kTemporaryMark = ".tmp-";
+
+// Removes from `folder` the temporary files that writes of ours left behind when their program
+// was killed half way: only names of our own pattern, only regular files, and only those of
+// processes that are gone.
+void remove_leftover_temporaries(const std::filesystem::path& folder);
 
 // Copies the regular file `source` of at most `limit` bytes onto `target` through
 // write_file_atomically, so a copy that fails half way leaves the earlier target whole. A

@@ -31,22 +31,24 @@ std::string rebuilt_config(const ResetFields& f) {
     return out;
 }
 
-void reset_run_directory(const std::filesystem::path& run_directory, const ResetFields& f) {
+bool reset_run_directory(const std::filesystem::path& run_directory, const ResetFields& f) {
+    // The whole new file first, in one step: either the old or the new file is there at every
+    // moment. Only once it is written is the background set aside; a reset that cannot write
+    // the configuration changes nothing at all.
+    std::string config = rebuilt_config(f);
+    config = with_value(std::move(config), "zbt", "滚动速度", f.frame_delay);
+    config = with_value(std::move(config), "zbt", "是否允许重复", ConfigFile::flag_text(f.repeats));
+    config = with_value(std::move(config), "zbt", "奖品图片宽", f.picture_width);
+    config = with_value(std::move(config), "zbt", "奖品图片高", f.picture_height);
+    config = with_value(std::move(config), "zbt", "不显示按钮", ConfigFile::flag_text(f.hide_buttons));
+    if (!write_file_atomically(run_directory / kConfigFileName, config)) return false;
+
     std::error_code ec;
     const std::filesystem::path background = run_directory / kBackgroundFile;
     const std::filesystem::path backup = run_directory / kBackgroundBackupFile;
     std::filesystem::remove(backup, ec);
     std::filesystem::rename(background, backup, ec);  // no picture: nothing to set aside
-
-    // Deleting the old file first and writing the new one after would leave no prize settings
-    // at all if anything went wrong in between.
-    const ConfigFile config(run_directory / kConfigFileName);
-    if (!write_file_atomically(config.path(), rebuilt_config(f))) return;
-    config.write("zbt", "滚动速度", f.frame_delay);
-    config.write("zbt", "是否允许重复", ConfigFile::flag_text(f.repeats));
-    config.write("zbt", "奖品图片宽", f.picture_width);
-    config.write("zbt", "奖品图片高", f.picture_height);
-    config.write("zbt", "不显示按钮", ConfigFile::flag_text(f.hide_buttons));
+    return true;
 }
 
 }  // namespace tirabel::store

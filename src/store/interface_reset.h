@@ -29,11 +29,11 @@ struct ResetFields {
 // titles, CR LF between lines and none after the last value.
 std::string rebuilt_config(const ResetFields& fields);
 
-// On disk, in this order: the old background backup deleted, the background picture moved to
-// the backup name, the configuration file replaced by rebuilt_config() in one step (so either
-// the old or the new file is there at every moment; when the new one cannot be written, the
-// old one stays), then the frame delay, repeat option, picture size and button option written
-// as keys. Each step that fails is skipped silently.
-void reset_run_directory(const std::filesystem::path& run_directory, const ResetFields& fields);
+// On disk, in this order: the configuration file replaced by rebuilt_config() with the frame
+// delay, repeat option, picture size and button option as keys, in one step (so either the old
+// or the new file is there at every moment); then the old background backup deleted and the
+// background picture moved to the backup name (each skipped silently when it fails). When the
+// configuration cannot be written nothing is changed at all, and the result is false.
+bool reset_run_directory(const std::filesystem::path& run_directory, const ResetFields& fields);
 
 }  // namespace tirabel::store

@@ -1,8 +1,12 @@
 // Minimising, the exit question, and the interface reset with its restart.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
 
+#include "app/interface_reset.h"
 #include "app/widgets.h"
 #include "console/level_selection.h"
 #include "store/config_file.h"
@@ -179,6 +183,42 @@ TEST_F(ExitResetTest, ResetRebuildsFromTheScreenTellsAndRestarts) {
     EXPECT_EQ(tp.shell.end_program_calls(), 1);
     EXPECT_EQ(tp.dialogs.count(Kind::OkCancel), 1) << "the restart asked the exit question";
     EXPECT_TRUE(window->quitting());
+}
+
+// A configuration that cannot be rebuilt (here: made read-only) means no reset at all: the
+// operator is told, nothing on disk changes, and the program goes on without a restart.
+TEST_F(ExitResetTest, ResetThatCannotWriteTheConfigurationChangesNothingAndSaysSo) {
+    dir.write("底图.jpg", "picture");
+    dir.write("底图_bak.jpg", "old");
+    const std::string config = dir.read("peizhi.a");
+    std::filesystem::permissions(dir.file("peizhi.a"), std::filesystem::perms::owner_read);
+    window->run_menu_command(app::MenuCommand::ResetInterface);
+    std::filesystem::permissions(dir.file("peizhi.a"), std::filesystem::perms::owner_all);
+
+    EXPECT_EQ(tp.dialogs.messages(), QStringList{app::kResetFailed});
+    EXPECT_EQ(tp.dialogs.captions(Kind::Message), QStringList{QStringLiteral("信息：")});
+    EXPECT_EQ(dir.read("peizhi.a"), config);
+    EXPECT_EQ(dir.read("底图.jpg"), "picture");
+    EXPECT_EQ(dir.read("底图_bak.jpg"), "old");
+    EXPECT_EQ(tp.shell.start_self_calls(), 0);
+    EXPECT_EQ(tp.shell.end_program_calls(), 0);
+    EXPECT_FALSE(window->quitting());
+}
+
+// A reset killed half way leaves its temporary file; the next start clears such leftovers.
+TEST_F(ExitResetTest, NextStartRemovesWhatAKilledWriteLeftBehind) {
+    const pid_t gone = [] {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    const std::string leftover = ".peizhi.a.tmp-" + std::to_string(gone) + "-4711-0";
+    for (const char* folder : {"", "wav/", "奖品图片/"})
+        dir.write(std::string(folder) + leftover, "[zbt]\r\n");
+    ASSERT_TRUE(start());
+    for (const char* folder : {"", "wav/", "奖品图片/"})
+        EXPECT_FALSE(dir.exists(std::string(folder) + leftover)) << folder;
 }
 
 }  // namespace

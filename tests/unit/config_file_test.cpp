@@ -234,16 +234,5 @@ TEST_F(ConfigFileTest, UnreadableFileIsNeitherReadNorReplaced) {
     EXPECT_EQ(read_bytes(file_), "[zbt]\r\na=1\r\n");
 }
 
-TEST_F(ConfigFileTest, ReadOnlyFolderKeepsTheOldFile) {
-    TIRABEL_RUN_UNPRIVILEGED();
-    write_bytes(file_, "[zbt]\r\na=1\r\n");
-    std::filesystem::permissions(dir_.path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    config_.write("zbt", "a", "2");
-    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(read_bytes(file_), "[zbt]\r\na=1\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
-}
-
 }  // namespace
 }  // namespace tirabel::store
