@@ -25,6 +25,15 @@ protected:
     void make_oversized_photo(std::string_view name) {
         make_sparse_file(dir.file(name), store::kPictureLimit + 1, photo_);
     }
+    void choose_background(std::string_view name) {
+        tp.dialogs.answer_open_file(dir.qfile(name));
+        window->run_menu_command(app::MenuCommand::ChangeBackground);
+    }
+    // The photo chosen before is still the background, in the folder and on the screen.
+    void expect_earlier_background() {
+        EXPECT_EQ(dir.read("底图.jpg"), photo_);
+        EXPECT_TRUE(window->has_background());
+    }
 };
 
 TEST_F(HostileFilesTest, NeitherWaitedOnNorReadIntoMemory) {
@@ -60,27 +69,13 @@ TEST_F(HostileFilesTest, NeitherWaitedOnNorReadIntoMemory) {
              dir.write("底图.jpg", photo_);
              make_fifo(dir.file("x.jpg"));
          },
-         [this] {
-             tp.dialogs.answer_open_file(dir.qfile("x.jpg"));
-             window->run_menu_command(app::MenuCommand::ChangeBackground);
-         },
-         [this] {
-             EXPECT_EQ(dir.read("底图.jpg"), photo_);
-             EXPECT_TRUE(window->has_background());
-         }},
+         [this] { choose_background("x.jpg"); }, [this] { expect_earlier_background(); }},
         {"a picture too big chosen as the background: nothing copied", "big.jpg",
          [this] {
              dir.write("底图.jpg", photo_);
              make_oversized_photo("big.jpg");
          },
-         [this] {
-             tp.dialogs.answer_open_file(dir.qfile("big.jpg"));
-             window->run_menu_command(app::MenuCommand::ChangeBackground);
-         },
-         [this] {
-             EXPECT_EQ(dir.read("底图.jpg"), photo_);
-             EXPECT_TRUE(window->has_background());
-         }},
+         [this] { choose_background("big.jpg"); }, [this] { expect_earlier_background(); }},
         {"a picture too big chosen for a prize: nothing copied", "big.jpg",
          [this] { make_oversized_photo("big.jpg"); },
          [this] {
