@@ -90,6 +90,14 @@ bool executable(const fs::path& file) {
     return ::access(file.c_str(), X_OK) == 0 && fs::is_regular_file(file);
 }
 
+// The lines of `text`, split at LF.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 class PackageTest : public ProgramFixture {
 protected:
     void SetUp() override {
@@ -112,10 +120,13 @@ protected:
 
     // Runs the unpacked launcher with `args` in `cwd` and waits for it to end, for calls that
     // must not get as far as the program. Returns its exit status; what it printed is in `said`.
+    // `through` is a command the launcher is run by, such as env with a locale.
     int run_launcher_to_end(const std::vector<std::string>& args, const fs::path& cwd, std::string& said,
-                            std::optional<uid_t> user = std::nullopt) {
+                            std::optional<uid_t> user = std::nullopt,
+                            const std::vector<std::string>& through = {}) {
         const std::size_t before = session_.program_log().size();
-        std::vector<std::string> argv = {launcher_.string()};
+        std::vector<std::string> argv = through;
+        argv.push_back(launcher_.string());
         argv.insert(argv.end(), args.begin(), args.end());
         session_.start_command(argv, cwd, user);
         const std::optional<int> status = session_.wait_for_exit(20s);
@@ -126,6 +137,17 @@ protected:
             return -1;
         }
         return *status;
+    }
+
+    // Whom permission bits bind in a test: nobody when the tests run as root, whom they do not
+    // bind, and who then must reach the unpacked package and the folders under the temporary
+    // root; the tests' own user otherwise (none).
+    std::optional<uid_t> user_bound_by_permissions() {
+        if (::geteuid() != 0) return std::nullopt;
+        fs::permissions(session_.temp_root(), fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+        return kNobody;
     }
 
     // Runs the unpacked launcher and waits for the program's full-screen window.
@@ -495,15 +517,8 @@ TEST_F(PackageTest, LauncherRefusesBadInputAndWritesNothing) {
 // A folder the operator may not write to: the launcher says so and leaves nothing half-written.
 // Permission bits do not bind root: as root the launcher runs as nobody, in folders of root's.
 TEST_F(PackageTest, LauncherInAReadOnlyPlace) {
-    const bool root = ::geteuid() == 0;
-    std::optional<uid_t> user;
-    if (root) {
-        user = kNobody;
-        // nobody must reach the unpacked package and the folders.
-        fs::permissions(session_.temp_root(), fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
-    }
+    const std::optional<uid_t> user = user_bound_by_permissions();
+    const bool root = user.has_value();
     const struct {
         const char* name;
         const char* read_only;  // the folder made read-only, under the temporary root
@@ -527,6 +542,86 @@ TEST_F(PackageTest, LauncherInAReadOnlyPlace) {
         EXPECT_NE(said.find(c.message), std::string::npos) << "the launcher said: " << said;
         EXPECT_EQ(names_in(read_only), std::vector<std::string>{}) << "something was written";
         fs::permissions(read_only, fs::perms::owner_all);
+    }
+}
+
+// When the launcher fails, the operator reads its own Chinese lines and nothing else, whatever
+// the locale. The tools it runs speak the locale's language, English in C, and would put their
+// line ahead of the launcher's; a failed exec is reported by the shell, in English always.
+TEST_F(PackageTest, LauncherFailsWithOnlyItsOwnChineseLinesInEveryLocale) {
+    const std::optional<uid_t> user = user_bound_by_permissions();
+    std::string usage;
+    ASSERT_EQ(run_launcher_to_end({"--help"}, session_.temp_root(), usage), 0) << usage;
+    const std::vector<std::string> usage_lines = lines_of(usage);
+
+    // C, and the English UTF-8 locales this system has.
+    std::vector<std::string> locales = {"C"};
+    const std::vector<std::string> available = lines_of(session_.run({"locale", "-a"}, 30).output);
+    for (const char* english : {"C.utf8", "en_US.utf8", "en_GB.utf8"})
+        if (std::find(available.begin(), available.end(), english) != available.end())
+            locales.push_back(english);
+
+    const fs::path place = session_.temp_root() / "失败 之处";
+    const fs::path read_only = place / "只读";
+    const fs::path shared = place / "共用";
+    const fs::path put_away = installed_.string() + ".away";
+    auto make_read_only = [&] {
+        fs::create_directories(read_only);
+        if (!user) fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        int status;
+        bool needs_another_user;
+    } cases[] = {
+        {"new folder in a read-only folder", make_read_only, {(read_only / "新 活动").string()}, 1, false},
+        {"read-only folder", make_read_only, {read_only.string()}, 1, false},
+        // A folder open to all with the sticky bit, as /tmp: the launcher may write into it, but
+        // may not replace another user's older copy of the program there.
+        {"another user's older program in a shared folder",
+         [&] {
+             fs::create_directories(shared);
+             fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+             stand_in_program(shared / "tirabel", 42, kYear2001);
+         },
+         {shared.string()},
+         1,
+         true},
+        {"--version without the installed program",
+         [&] { fs::rename(installed_, put_away); },
+         {"--version"},
+         1,
+         false},
+        {"unknown option", [] {}, {"-x"}, 2, false},
+        {"two folders", [] {}, {(place / "a").string(), (place / "b").string()}, 2, false},
+    };
+    for (const std::string& locale : locales) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", LC_ALL=" + locale);
+            // The tests' own user cannot give a file to another.
+            if (c.needs_another_user && !user) continue;
+            if (fs::exists(read_only)) fs::permissions(read_only, fs::perms::owner_all);
+            fs::remove_all(place);
+            fs::create_directories(place);
+            c.prepare();
+
+            std::string said;
+            EXPECT_EQ(
+                run_launcher_to_end(c.args, place, said, user, {"env", "-u", "LANGUAGE", "LC_ALL=" + locale}),
+                c.status)
+                << said;
+            const std::vector<std::string> lines = lines_of(said);
+            EXPECT_FALSE(lines.empty()) << "the launcher failed without a word";
+            for (const std::string& line : lines) {
+                const bool own = line.starts_with("tirabel: ") && text::profile_utf8(line).cjk > 0;
+                const bool usage_line = c.status == 2 && std::find(usage_lines.begin(), usage_lines.end(),
+                                                                   line) != usage_lines.end();
+                EXPECT_TRUE(own || usage_line) << "not the launcher's own Chinese: " << line;
+            }
+            if (fs::exists(put_away)) fs::rename(put_away, installed_);
+        }
     }
 }
 
