@@ -138,6 +138,13 @@ sample "$pool_name" "$pool_name"
 # Kept as peizhi.ini in the package: package checkers take a name ending in .a for a library.
 sample peizhi.ini peizhi.a
 
+# A complete event folder had nothing written above, but the draw writes its results and its
+# lock there: in a folder it may not write to, the operator would learn it only after the first
+# winner. -w asks the kernel (access), which knows a read-only mount too, and binds root there.
+if [ ! -w "$folder" ]; then
+    fail "不能在文件夹“$folder”里写入（只读或没有权限），抽奖结果无法保存，没有启动抽奖"
+fi
+
 # From its own folder, as if started there by hand: the optional title file cjini.txt is read
 # from the current folder.
 cd "$folder" 2>/dev/null || fail "无法进入文件夹“$folder”"

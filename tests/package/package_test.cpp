@@ -98,6 +98,18 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The lines of what the launcher said that are not its own: its own begin with "tirabel: " and
+// are in Chinese. The `allowed` lines (its usage text) pass too.
+std::vector<std::string> foreign_lines(const std::string& said,
+                                       const std::vector<std::string>& allowed = {}) {
+    std::vector<std::string> foreign;
+    for (const std::string& line : lines_of(said)) {
+        const bool own = line.starts_with("tirabel: ") && text::profile_utf8(line).cjk > 0;
+        if (!own && std::find(allowed.begin(), allowed.end(), line) == allowed.end()) foreign.push_back(line);
+    }
+    return foreign;
+}
+
 class PackageTest : public ProgramFixture {
 protected:
     void SetUp() override {
@@ -148,6 +160,17 @@ protected:
                                                   fs::perms::group_exec | fs::perms::others_read |
                                                   fs::perms::others_exec);
         return kNobody;
+    }
+
+    // Makes `folder` an event folder as the launcher leaves it, up to date and complete: the
+    // installed program with its time, the sample participant list and configuration.
+    void make_event_folder(const fs::path& folder) {
+        fs::create_directories(folder);
+        fs::copy_file(installed_, folder / "tirabel", fs::copy_options::overwrite_existing);
+        fs::last_write_time(folder / "tirabel", fs::last_write_time(installed_));
+        fs::copy_file(samples_ / kPoolFileName, folder / kPoolFileName, fs::copy_options::overwrite_existing);
+        fs::copy_file(samples_ / "peizhi.ini", folder / kConfigFileName,
+                      fs::copy_options::overwrite_existing);
     }
 
     // Runs the unpacked launcher and waits for the program's full-screen window.
@@ -514,34 +537,79 @@ TEST_F(PackageTest, LauncherRefusesBadInputAndWritesNothing) {
     }
 }
 
-// A folder the operator may not write to: the launcher says so and leaves nothing half-written.
-// Permission bits do not bind root: as root the launcher runs as nobody, in folders of root's.
+// A folder the operator may not write to: the launcher says so, naming the folder, and leaves
+// nothing half-written. A complete event folder needs nothing copied in, but the draw writes its
+// results there: it must not start. Permission bits do not bind root: as root the launcher runs
+// as nobody, in folders of root's.
 TEST_F(PackageTest, LauncherInAReadOnlyPlace) {
     const std::optional<uid_t> user = user_bound_by_permissions();
     const bool root = user.has_value();
     const struct {
         const char* name;
         const char* read_only;  // the folder made read-only, under the temporary root
+        bool complete;          // made a complete event folder first
         const char* folder;     // the launcher's folder, under the temporary root
         const char* message;
     } cases[] = {
-        {"existing folder", "只读 活动", "只读 活动", "无法把抽奖程序放入"},
-        {"new folder in a read-only one", "只读 上级", "只读 上级/新 活动", "无法创建文件夹"},
+        {"existing folder", "只读 活动", false, "只读 活动", "无法把抽奖程序放入"},
+        {"new folder in a read-only one", "只读 上级", false, "只读 上级/新 活动", "无法创建文件夹"},
+        {"complete event folder, read-only", "只读 完整活动", true, "只读 完整活动", "不能在文件夹"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path read_only = session_.temp_root() / c.read_only;
         fs::create_directories(read_only);
+        if (c.complete) make_event_folder(read_only);
+        const std::vector<std::string> before = names_in(read_only);
         if (!root) fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
 
+        const fs::path folder = session_.temp_root() / c.folder;
         std::string said;
-        EXPECT_EQ(run_launcher_to_end({(session_.temp_root() / c.folder).string()}, session_.temp_root(),
-                                      said, user),
+        EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said, user), 1) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << "the launcher said: " << said;
+        EXPECT_NE(said.find(folder.string()), std::string::npos) << "the folder is not named: " << said;
+        EXPECT_EQ(names_in(read_only), before) << "something was written";
+        fs::permissions(read_only, fs::perms::owner_all);
+    }
+}
+
+// A mount that lets nothing be written binds root too: a stick with its write-protect switch on,
+// a disc, a share mounted read-only. The folder is bound read-only onto itself in a mount
+// namespace of the launcher's own, which nothing else sees and which ends with it.
+TEST_F(PackageTest, LauncherOnAReadOnlyMount) {
+    if (::geteuid() != 0 || session_.run({"unshare", "--mount", "true"}, 30).exit_code != 0)
+        GTEST_SKIP() << "mounts need root and mount namespaces";
+    const struct {
+        const char* name;
+        bool complete;  // made a complete event folder first
+        const char* message;
+    } cases[] = {
+        {"complete event folder", true, "不能在文件夹"},
+        {"empty folder", false, "无法把抽奖程序放入"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = session_.temp_root() / (std::string("挂载 ") + c.name);
+        fs::create_directories(folder);
+        if (c.complete) make_event_folder(folder);
+        const std::vector<std::string> before = names_in(folder);
+        const std::vector<std::string> mounted_read_only = {
+            "unshare",
+            "--mount",
+            "sh",
+            "-c",
+            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"",
+            "sh",
+            folder.string()};
+
+        std::string said;
+        EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said, std::nullopt,
+                                      mounted_read_only),
                   1)
             << said;
         EXPECT_NE(said.find(c.message), std::string::npos) << "the launcher said: " << said;
-        EXPECT_EQ(names_in(read_only), std::vector<std::string>{}) << "something was written";
-        fs::permissions(read_only, fs::perms::owner_all);
+        EXPECT_EQ(foreign_lines(said), std::vector<std::string>{});
+        EXPECT_EQ(names_in(folder), before) << "something was written";
     }
 }
 
@@ -612,14 +680,10 @@ TEST_F(PackageTest, LauncherFailsWithOnlyItsOwnChineseLinesInEveryLocale) {
                 run_launcher_to_end(c.args, place, said, user, {"env", "-u", "LANGUAGE", "LC_ALL=" + locale}),
                 c.status)
                 << said;
-            const std::vector<std::string> lines = lines_of(said);
-            EXPECT_FALSE(lines.empty()) << "the launcher failed without a word";
-            for (const std::string& line : lines) {
-                const bool own = line.starts_with("tirabel: ") && text::profile_utf8(line).cjk > 0;
-                const bool usage_line = c.status == 2 && std::find(usage_lines.begin(), usage_lines.end(),
-                                                                   line) != usage_lines.end();
-                EXPECT_TRUE(own || usage_line) << "not the launcher's own Chinese: " << line;
-            }
+            EXPECT_FALSE(lines_of(said).empty()) << "the launcher failed without a word";
+            EXPECT_EQ(foreign_lines(said, c.status == 2 ? usage_lines : std::vector<std::string>{}),
+                      std::vector<std::string>{})
+                << "not the launcher's own Chinese";
             if (fs::exists(put_away)) fs::rename(put_away, installed_);
         }
     }
