@@ -144,6 +144,13 @@ sample peizhi.ini peizhi.a
 if [ ! -w "$folder" ]; then
     fail "不能在文件夹“$folder”里写入（只读或没有权限），抽奖结果无法保存，没有启动抽奖"
 fi
+# A disk mounted noexec, as desktops often mount sticks, or one without execute bits (FAT) takes
+# the copy but cannot run it, and exec would fail in the shell's English. -x asks the kernel
+# too, which knows both. The folder is left complete: copied where programs run, it is ready.
+if [ ! -x "$copy" ]; then
+    say "文件夹“$folder”所在的磁盘不允许运行程序（U 盘常常如此），没有启动抽奖"
+    fail "请把这个文件夹整个复制到主文件夹里，再用 tirabel 启动复制出的文件夹（抽奖结果也写在那里）"
+fi
 
 # From its own folder, as if started there by hand: the optional title file cjini.txt is read
 # from the current folder.

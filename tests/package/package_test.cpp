@@ -573,43 +573,52 @@ TEST_F(PackageTest, LauncherInAReadOnlyPlace) {
     }
 }
 
-// A mount that lets nothing be written binds root too: a stick with its write-protect switch on,
-// a disc, a share mounted read-only. The folder is bound read-only onto itself in a mount
-// namespace of the launcher's own, which nothing else sees and which ends with it.
-TEST_F(PackageTest, LauncherOnAReadOnlyMount) {
+// Mounts that bind root too. One that lets nothing be written: a stick with its write-protect
+// switch on, a disc, a share mounted read-only; nothing is written. One that runs no program
+// (noexec), as desktops often mount sticks: the folder takes the copy of the program but cannot
+// run it, and the operator must read why in Chinese, not the shell's English. The folder is
+// bound onto itself with the mount's options in a mount namespace of the launcher's own, which
+// nothing else sees and which ends with it.
+TEST_F(PackageTest, LauncherOnARestrictedMount) {
     if (::geteuid() != 0 || session_.run({"unshare", "--mount", "true"}, 30).exit_code != 0)
         GTEST_SKIP() << "mounts need root and mount namespaces";
+    const std::vector<std::string> event_names = {"peizhi.a", "tirabel", kPoolFileName};
     const struct {
         const char* name;
-        bool complete;  // made a complete event folder first
+        const char* options;  // of the mount
+        bool complete;        // made a complete event folder first
         const char* message;
+        std::vector<std::string> names_after;  // empty: the same as before
     } cases[] = {
-        {"complete event folder", true, "不能在文件夹"},
-        {"empty folder", false, "无法把抽奖程序放入"},
+        {"complete event folder, read-only", "ro", true, "不能在文件夹", {}},
+        {"empty folder, read-only", "ro", false, "无法把抽奖程序放入", {}},
+        {"empty folder, noexec", "noexec", false, "不允许运行程序", event_names},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = session_.temp_root() / (std::string("挂载 ") + c.name);
+        const fs::path folder = session_.temp_root() / ("挂载 " + std::to_string(++n));
         fs::create_directories(folder);
         if (c.complete) make_event_folder(folder);
         const std::vector<std::string> before = names_in(folder);
-        const std::vector<std::string> mounted_read_only = {
+        const std::vector<std::string> mounted = {
             "unshare",
             "--mount",
             "sh",
             "-c",
-            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"",
+            "mount --bind \"$1\" \"$1\" && mount -o \"remount,bind,$2\" \"$1\" && shift 2 && exec \"$@\"",
             "sh",
-            folder.string()};
+            folder.string(),
+            c.options};
 
         std::string said;
-        EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said, std::nullopt,
-                                      mounted_read_only),
+        EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said, std::nullopt, mounted),
                   1)
             << said;
         EXPECT_NE(said.find(c.message), std::string::npos) << "the launcher said: " << said;
+        EXPECT_NE(said.find(folder.string()), std::string::npos) << "the folder is not named: " << said;
         EXPECT_EQ(foreign_lines(said), std::vector<std::string>{});
-        EXPECT_EQ(names_in(folder), before) << "something was written";
+        EXPECT_EQ(names_in(folder), c.names_after.empty() ? before : c.names_after);
     }
 }
 
