@@ -98,6 +98,11 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+std::string without_spaces(std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+}
+
 // The lines of what the launcher said that are not its own: its own begin with "tirabel: " and
 // are in Chinese. The `allowed` lines (its usage text) pass too.
 std::vector<std::string> foreign_lines(const std::string& said,
@@ -319,6 +324,76 @@ TEST_F(PackageTest, IconsAtEveryHicolorSize) {
         const std::string dimension = std::to_string(size) + "x" + std::to_string(size);
         const fs::path icon = root_ / "usr/share/icons/hicolor" / dimension / "apps/tirabel.png";
         EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
+    }
+}
+
+// The manual page in English, and in Chinese for a Chinese locale (man looks in zh_CN first
+// there). Both are compressed as Debian wants them, render without a warning from man and groff,
+// and tell the same: the options, the files and folders, the exit status.
+TEST_F(PackageTest, ManualPagesInEnglishAndChinese) {
+    const struct {
+        const char* page;
+        const char* locale;  // in which `man tirabel` shows it
+        const char* folder;  // the word for the FOLDER argument
+        bool chinese;
+    } pages[] = {
+        {"usr/share/man/man1/tirabel.1.gz", "C.UTF-8", "FOLDER", false},
+        {"usr/share/man/zh_CN/man1/tirabel.1.gz", "zh_CN.UTF-8", "文件夹", true},
+    };
+    const std::string version = std::string("Tirabel ") + TIRABEL_VERSION;
+    const char* const both_tell[] = {"TIRABEL(1)",
+                                     "--version",
+                                     "-h, --help",
+                                     kPoolFileName,
+                                     kConfigFileName,
+                                     kResultsFileName,
+                                     "~/抽奖活动",
+                                     "抽奖程序已经在运行！",
+                                     "noexec",
+                                     "/usr/lib/tirabel/tirabel",
+                                     "/usr/share/tirabel/sample/"};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        const fs::path page = root_ / p.page;
+        ASSERT_TRUE(fs::is_regular_file(page));
+        // gzip -n: no file name (flag 0x08) and no time in the header.
+        const std::string gz = read_bytes(page);
+        ASSERT_GT(gz.size(), 10u);
+        EXPECT_EQ(gz.substr(0, 2), "\x1f\x8b");
+        EXPECT_EQ(gz[3] & 0x08, 0) << "the file name is in the gzip header";
+        EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0')) << "a time is in the gzip header";
+
+        // What lintian runs, with the warnings on stdout too.
+        const CommandResult shown = session_.run(
+            {"sh", "-c", "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -P cat \"$1\" 2>&1", "sh",
+             page.string()},
+            60);
+        EXPECT_EQ(shown.exit_code, 0) << shown.output;
+        for (const char* complaint : {"warning", "error", "troff:", "man:"})
+            EXPECT_EQ(shown.output.find(complaint), std::string::npos) << complaint << " in:\n"
+                                                                       << shown.output;
+        // Chinese lines break between any two characters.
+        const std::string text = without_spaces(shown.output);
+        EXPECT_NE(text.find(without_spaces(version)), std::string::npos) << shown.output;
+        EXPECT_NE(text.find(p.folder), std::string::npos) << shown.output;
+        for (const char* told : both_tell)
+            EXPECT_NE(text.find(without_spaces(told)), std::string::npos) << told << " not in:\n"
+                                                                          << shown.output;
+        const text::Utf8Profile profile = text::profile_utf8(shown.output);
+        EXPECT_TRUE(profile.valid);
+        // man -L: the locale for man alone, which needs none installed.
+        const CommandResult found = session_.run(
+            {"sh", "-c", "MANPATH=\"$1\" LC_ALL=C.UTF-8 MANWIDTH=80 man -L \"$2\" -P cat tirabel", "sh",
+             (root_ / "usr/share/man").string(), p.locale},
+            60);
+        EXPECT_EQ(found.output, shown.output) << "man tirabel in " << p.locale << " shows another page";
+        if (p.chinese) {
+            // Taken as UTF-8 by man and groff whatever the locale.
+            const CommandResult source = session_.run({"gzip", "-dc", page.string()}, 30);
+            EXPECT_EQ(source.output.rfind(".\\\" -*- coding: UTF-8 -*-\n", 0), 0u)
+                << source.output.substr(0, 80);
+            EXPECT_GT(profile.cjk, 300u) << "not Chinese:\n" << shown.output;
+        }
     }
 }
 
