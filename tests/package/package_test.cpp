@@ -842,6 +842,14 @@ TEST_F(PortableTest, HoldsTheProgramTheSamplesAndInstructions) {
                                 std::istream_iterator<std::string>()};
     for (const std::string& package : package_names(control_field("Depends")))
         EXPECT_EQ(words.count(package), 1u) << package << " is not in the install command";
+
+    // Desktops mount USB sticks so that no program on them runs: the instructions give the
+    // commands that copy this folder, by its name, to the home folder and start it there, its
+    // execute bit given back (a FAT stick has none to copy).
+    EXPECT_NE(instructions.find("/" + top_ + "\" ~/\n"), std::string::npos) << instructions;
+    EXPECT_NE(instructions.find("cd ~/" + top_ + "\n    chmod +x tirabel\n    ./tirabel\n"),
+              std::string::npos)
+        << instructions;
 }
 
 TEST_F(PortableTest, ProgramStartsInItsFolder) {
