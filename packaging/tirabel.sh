@@ -144,6 +144,11 @@ sample peizhi.ini peizhi.a
 if [ ! -w "$folder" ]; then
     fail "不能在文件夹“$folder”里写入（只读或没有权限），抽奖结果无法保存，没有启动抽奖"
 fi
+# An event folder copied from a FAT stick brings a copy without execute bits: there were none to
+# copy. It gets them back here, where the disk keeps them.
+if [ ! -x "$copy" ]; then
+    chmod +x "$copy" 2>/dev/null
+fi
 # A disk mounted noexec, as desktops often mount sticks, or one without execute bits (FAT) takes
 # the copy but cannot run it, and exec would fail in the shell's English. -x asks the kernel
 # too, which knows both. The folder is left complete: copied where programs run, it is ready.

@@ -503,7 +503,7 @@ void stand_in_program(const fs::path& file, int status, std::time_t mtime) {
 
 // The folder's copy of the program is replaced when it is older than the installed one or a
 // link (the program takes the folder of the file it runs from, not the link's); a newer one,
-// say an operator's later build, is kept and started.
+// say an operator's later build, is kept and started, its execute bit given back if it lost it.
 TEST_F(PackageTest, FolderCopyOfTheProgramIsReplacedOnlyWhenOlder) {
     const struct {
         const char* name;
@@ -515,6 +515,13 @@ TEST_F(PackageTest, FolderCopyOfTheProgramIsReplacedOnlyWhenOlder) {
         {"link to the installed program",
          [](const fs::path& copy, const fs::path& installed) { fs::create_symlink(installed, copy); }, true},
         {"newer copy", [](const fs::path& copy, const fs::path&) { stand_in_program(copy, 42, kYear2099); },
+         false},
+        // An event folder copied from a FAT stick: no file there has an execute bit to copy.
+        {"newer copy without execute bits",
+         [](const fs::path& copy, const fs::path&) {
+             stand_in_program(copy, 42, kYear2099);
+             fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+         },
          false},
     };
     int n = 0;
