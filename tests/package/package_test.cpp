@@ -494,9 +494,12 @@ void set_mtime(const fs::path& file, std::time_t seconds) {
 constexpr std::time_t kYear2001 = 978307200;
 constexpr std::time_t kYear2099 = 4070908800;
 
-// A stand-in for a program in the folder: a script that ends at once with `status`.
+// A stand-in for a program in the folder: a script that says kStandInWords on its standard error
+// and ends at once with `status`.
+constexpr const char* kStandInWords = "stand-in program here";
 void stand_in_program(const fs::path& file, int status, std::time_t mtime) {
-    write_bytes(file, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+    write_bytes(file, std::string("#!/bin/sh\necho '") + kStandInWords + "' >&2\nexit " +
+                          std::to_string(status) + "\n");
     fs::permissions(file, fs::perms::owner_all);
     set_mtime(file, mtime);
 }
@@ -541,6 +544,9 @@ TEST_F(PackageTest, FolderCopyOfTheProgramIsReplacedOnlyWhenOlder) {
             std::string said;
             EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said), 42)
                 << "the folder's own program did not run; the launcher said: " << said;
+            // The launcher silences the tools it runs, never the program.
+            EXPECT_NE(said.find(kStandInWords), std::string::npos)
+                << "the program's own words are lost: " << said;
             EXPECT_EQ(read_bytes(folder / "tirabel"), before);
         }
         expect_samples(folder);
