@@ -11,6 +11,10 @@
 # installed one is newer (a new copy beside it, renamed over it: a copy still running keeps
 # the file it runs from). The sample participant list and configuration are copied in only
 # when missing, so whatever the operator changed there is kept.
+#
+# Every failure is told in the launcher's own Chinese line. The tools it runs speak the locale's
+# language (English in C) and would put their line ahead of it, so their standard error goes to
+# /dev/null; the program's own, after exec, reaches the terminal.
 set -u
 
 pool_name='抽奖号码库.txt'
@@ -37,10 +41,17 @@ EOF
 
 # The installed program and the samples lie beside the launcher's own folder (../lib, ../share),
 # wherever the package was unpacked.
-self=$(readlink -f -- "$0") || fail "找不到启动脚本自己的位置：$0"
+self=$(readlink -f -- "$0" 2>/dev/null) || fail "找不到启动脚本自己的位置：$0"
 prefix=$(dirname -- "$(dirname -- "$self")")
 program=$prefix/lib/tirabel/tirabel
 samples=$prefix/share/tirabel/sample
+
+# Looked for before exec: a failed exec would be told by the shell, in English.
+need_program() {
+    if [ ! -f "$program" ] || [ ! -x "$program" ]; then
+        fail "找不到抽奖程序 $program，请重新安装 tirabel"
+    fi
+}
 
 if [ "${1-}" = "--" ]; then
     shift
@@ -51,6 +62,7 @@ elif [ $# -ge 1 ]; then
         exit 0
         ;;
     --version)
+        need_program
         exec "$program" --version
         ;;
     -*)
@@ -81,16 +93,14 @@ case $folder in
 *) folder=./$folder ;;
 esac
 
-if [ ! -f "$program" ] || [ ! -x "$program" ]; then
-    fail "找不到抽奖程序 $program，请重新安装 tirabel"
-fi
+need_program
 
 if [ -d "$folder" ]; then
     :
 elif [ -e "$folder" ] || [ -L "$folder" ]; then
     fail "“$folder”不是文件夹，什么也没有改动"
 else
-    mkdir -p "$folder" || fail "无法创建文件夹“$folder”"
+    mkdir -p "$folder" 2>/dev/null || fail "无法创建文件夹“$folder”"
     say "新建了活动文件夹“$folder”"
 fi
 
@@ -98,10 +108,11 @@ fi
 # complete, so NAME is never seen half-written; on failure nothing is left behind.
 place() {
     tmp=$folder/.$2.new.$$
-    if cp "$1" "$tmp" && touch -r "$1" "$tmp" && mv -f "$tmp" "$folder/$2"; then
+    if cp "$1" "$tmp" 2>/dev/null && touch -r "$1" "$tmp" 2>/dev/null &&
+        mv -f "$tmp" "$folder/$2" 2>/dev/null; then
         return 0
     fi
-    rm -f "$tmp"
+    rm -f "$tmp" 2>/dev/null
     return 1
 }
 
@@ -127,7 +138,26 @@ sample "$pool_name" "$pool_name"
 # Kept as peizhi.ini in the package: package checkers take a name ending in .a for a library.
 sample peizhi.ini peizhi.a
 
+# A complete event folder had nothing written above, but the draw writes its results and its
+# lock there: in a folder it may not write to, the operator would learn it only after the first
+# winner. -w asks the kernel (access), which knows a read-only mount too, and binds root there.
+if [ ! -w "$folder" ]; then
+    fail "不能在文件夹“$folder”里写入（只读或没有权限），抽奖结果无法保存，没有启动抽奖"
+fi
+# An event folder copied from a FAT stick brings a copy without execute bits: there were none to
+# copy. It gets them back here, where the disk keeps them.
+if [ ! -x "$copy" ]; then
+    chmod +x "$copy" 2>/dev/null
+fi
+# A disk mounted noexec, as desktops often mount sticks, or one without execute bits (FAT) takes
+# the copy but cannot run it, and exec would fail in the shell's English. -x asks the kernel
+# too, which knows both. The folder is left complete: copied where programs run, it is ready.
+if [ ! -x "$copy" ]; then
+    say "文件夹“$folder”所在的磁盘不允许运行程序（U 盘常常如此），没有启动抽奖"
+    fail "请把这个文件夹整个复制到主文件夹里，再用 tirabel 启动复制出的文件夹（抽奖结果也写在那里）"
+fi
+
 # From its own folder, as if started there by hand: the optional title file cjini.txt is read
 # from the current folder.
-cd "$folder" || fail "无法进入文件夹“$folder”"
+cd "$folder" 2>/dev/null || fail "无法进入文件夹“$folder”"
 exec ./tirabel

@@ -90,6 +90,31 @@ bool executable(const fs::path& file) {
     return ::access(file.c_str(), X_OK) == 0 && fs::is_regular_file(file);
 }
 
+// The lines of `text`, split at LF.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string without_spaces(std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+}
+
+// The lines of what the launcher said that are not its own: its own begin with "tirabel: " and
+// are in Chinese. The `allowed` lines (its usage text) pass too.
+std::vector<std::string> foreign_lines(const std::string& said,
+                                       const std::vector<std::string>& allowed = {}) {
+    std::vector<std::string> foreign;
+    for (const std::string& line : lines_of(said)) {
+        const bool own = line.starts_with("tirabel: ") && text::profile_utf8(line).cjk > 0;
+        if (!own && std::find(allowed.begin(), allowed.end(), line) == allowed.end()) foreign.push_back(line);
+    }
+    return foreign;
+}
+
 class PackageTest : public ProgramFixture {
 protected:
     void SetUp() override {
@@ -112,10 +137,13 @@ protected:
 
     // Runs the unpacked launcher with `args` in `cwd` and waits for it to end, for calls that
     // must not get as far as the program. Returns its exit status; what it printed is in `said`.
+    // `through` is a command the launcher is run by, such as env with a locale.
     int run_launcher_to_end(const std::vector<std::string>& args, const fs::path& cwd, std::string& said,
-                            std::optional<uid_t> user = std::nullopt) {
+                            std::optional<uid_t> user = std::nullopt,
+                            const std::vector<std::string>& through = {}) {
         const std::size_t before = session_.program_log().size();
-        std::vector<std::string> argv = {launcher_.string()};
+        std::vector<std::string> argv = through;
+        argv.push_back(launcher_.string());
         argv.insert(argv.end(), args.begin(), args.end());
         session_.start_command(argv, cwd, user);
         const std::optional<int> status = session_.wait_for_exit(20s);
@@ -126,6 +154,28 @@ protected:
             return -1;
         }
         return *status;
+    }
+
+    // Whom permission bits bind in a test: nobody when the tests run as root, whom they do not
+    // bind, and who then must reach the unpacked package and the folders under the temporary
+    // root; the tests' own user otherwise (none).
+    std::optional<uid_t> user_bound_by_permissions() {
+        if (::geteuid() != 0) return std::nullopt;
+        fs::permissions(session_.temp_root(), fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+        return kNobody;
+    }
+
+    // Makes `folder` an event folder as the launcher leaves it, up to date and complete: the
+    // installed program with its time, the sample participant list and configuration.
+    void make_event_folder(const fs::path& folder) {
+        fs::create_directories(folder);
+        fs::copy_file(installed_, folder / "tirabel", fs::copy_options::overwrite_existing);
+        fs::last_write_time(folder / "tirabel", fs::last_write_time(installed_));
+        fs::copy_file(samples_ / kPoolFileName, folder / kPoolFileName, fs::copy_options::overwrite_existing);
+        fs::copy_file(samples_ / "peizhi.ini", folder / kConfigFileName,
+                      fs::copy_options::overwrite_existing);
     }
 
     // Runs the unpacked launcher and waits for the program's full-screen window.
@@ -277,6 +327,76 @@ TEST_F(PackageTest, IconsAtEveryHicolorSize) {
     }
 }
 
+// The manual page in English, and in Chinese for a Chinese locale (man looks in zh_CN first
+// there). Both are compressed as Debian wants them, render without a warning from man and groff,
+// and tell the same: the options, the files and folders, the exit status.
+TEST_F(PackageTest, ManualPagesInEnglishAndChinese) {
+    const struct {
+        const char* page;
+        const char* locale;  // in which `man tirabel` shows it
+        const char* folder;  // the word for the FOLDER argument
+        bool chinese;
+    } pages[] = {
+        {"usr/share/man/man1/tirabel.1.gz", "C.UTF-8", "FOLDER", false},
+        {"usr/share/man/zh_CN/man1/tirabel.1.gz", "zh_CN.UTF-8", "文件夹", true},
+    };
+    const std::string version = std::string("Tirabel ") + TIRABEL_VERSION;
+    const char* const both_tell[] = {"TIRABEL(1)",
+                                     "--version",
+                                     "-h, --help",
+                                     kPoolFileName,
+                                     kConfigFileName,
+                                     kResultsFileName,
+                                     "~/抽奖活动",
+                                     "抽奖程序已经在运行！",
+                                     "noexec",
+                                     "/usr/lib/tirabel/tirabel",
+                                     "/usr/share/tirabel/sample/"};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        const fs::path page = root_ / p.page;
+        ASSERT_TRUE(fs::is_regular_file(page));
+        // gzip -n: no file name (flag 0x08) and no time in the header.
+        const std::string gz = read_bytes(page);
+        ASSERT_GT(gz.size(), 10u);
+        EXPECT_EQ(gz.substr(0, 2), "\x1f\x8b");
+        EXPECT_EQ(gz[3] & 0x08, 0) << "the file name is in the gzip header";
+        EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0')) << "a time is in the gzip header";
+
+        // What lintian runs, with the warnings on stdout too.
+        const CommandResult shown = session_.run(
+            {"sh", "-c", "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -P cat \"$1\" 2>&1", "sh",
+             page.string()},
+            60);
+        EXPECT_EQ(shown.exit_code, 0) << shown.output;
+        for (const char* complaint : {"warning", "error", "troff:", "man:"})
+            EXPECT_EQ(shown.output.find(complaint), std::string::npos) << complaint << " in:\n"
+                                                                       << shown.output;
+        // Chinese lines break between any two characters.
+        const std::string text = without_spaces(shown.output);
+        EXPECT_NE(text.find(without_spaces(version)), std::string::npos) << shown.output;
+        EXPECT_NE(text.find(p.folder), std::string::npos) << shown.output;
+        for (const char* told : both_tell)
+            EXPECT_NE(text.find(without_spaces(told)), std::string::npos) << told << " not in:\n"
+                                                                          << shown.output;
+        const text::Utf8Profile profile = text::profile_utf8(shown.output);
+        EXPECT_TRUE(profile.valid);
+        // man -L: the locale for man alone, which needs none installed.
+        const CommandResult found = session_.run(
+            {"sh", "-c", "MANPATH=\"$1\" LC_ALL=C.UTF-8 MANWIDTH=80 man -L \"$2\" -P cat tirabel", "sh",
+             (root_ / "usr/share/man").string(), p.locale},
+            60);
+        EXPECT_EQ(found.output, shown.output) << "man tirabel in " << p.locale << " shows another page";
+        if (p.chinese) {
+            // Taken as UTF-8 by man and groff whatever the locale.
+            const CommandResult source = session_.run({"gzip", "-dc", page.string()}, 30);
+            EXPECT_EQ(source.output.rfind(".\\\" -*- coding: UTF-8 -*-\n", 0), 0u)
+                << source.output.substr(0, 80);
+            EXPECT_GT(profile.cjk, 300u) << "not Chinese:\n" << shown.output;
+        }
+    }
+}
+
 TEST_F(PackageTest, LintianFindsNoError) {
     // --fail-on error: a non-zero exit for an error-level finding (or for lintian failing).
     const CommandResult r = session_.run({"lintian", "--fail-on", "error", deb_.string()}, 150);
@@ -374,16 +494,19 @@ void set_mtime(const fs::path& file, std::time_t seconds) {
 constexpr std::time_t kYear2001 = 978307200;
 constexpr std::time_t kYear2099 = 4070908800;
 
-// A stand-in for a program in the folder: a script that ends at once with `status`.
+// A stand-in for a program in the folder: a script that says kStandInWords on its standard error
+// and ends at once with `status`.
+constexpr const char* kStandInWords = "stand-in program here";
 void stand_in_program(const fs::path& file, int status, std::time_t mtime) {
-    write_bytes(file, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+    write_bytes(file, std::string("#!/bin/sh\necho '") + kStandInWords + "' >&2\nexit " +
+                          std::to_string(status) + "\n");
     fs::permissions(file, fs::perms::owner_all);
     set_mtime(file, mtime);
 }
 
 // The folder's copy of the program is replaced when it is older than the installed one or a
 // link (the program takes the folder of the file it runs from, not the link's); a newer one,
-// say an operator's later build, is kept and started.
+// say an operator's later build, is kept and started, its execute bit given back if it lost it.
 TEST_F(PackageTest, FolderCopyOfTheProgramIsReplacedOnlyWhenOlder) {
     const struct {
         const char* name;
@@ -395,6 +518,13 @@ TEST_F(PackageTest, FolderCopyOfTheProgramIsReplacedOnlyWhenOlder) {
         {"link to the installed program",
          [](const fs::path& copy, const fs::path& installed) { fs::create_symlink(installed, copy); }, true},
         {"newer copy", [](const fs::path& copy, const fs::path&) { stand_in_program(copy, 42, kYear2099); },
+         false},
+        // An event folder copied from a FAT stick: no file there has an execute bit to copy.
+        {"newer copy without execute bits",
+         [](const fs::path& copy, const fs::path&) {
+             stand_in_program(copy, 42, kYear2099);
+             fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+         },
          false},
     };
     int n = 0;
@@ -414,6 +544,9 @@ TEST_F(PackageTest, FolderCopyOfTheProgramIsReplacedOnlyWhenOlder) {
             std::string said;
             EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said), 42)
                 << "the folder's own program did not run; the launcher said: " << said;
+            // The launcher silences the tools it runs, never the program.
+            EXPECT_NE(said.find(kStandInWords), std::string::npos)
+                << "the program's own words are lost: " << said;
             EXPECT_EQ(read_bytes(folder / "tirabel"), before);
         }
         expect_samples(folder);
@@ -492,41 +625,164 @@ TEST_F(PackageTest, LauncherRefusesBadInputAndWritesNothing) {
     }
 }
 
-// A folder the operator may not write to: the launcher says so and leaves nothing half-written.
-// Permission bits do not bind root: as root the launcher runs as nobody, in folders of root's.
+// A folder the operator may not write to: the launcher says so, naming the folder, and leaves
+// nothing half-written. A complete event folder needs nothing copied in, but the draw writes its
+// results there: it must not start. Permission bits do not bind root: as root the launcher runs
+// as nobody, in folders of root's.
 TEST_F(PackageTest, LauncherInAReadOnlyPlace) {
-    const bool root = ::geteuid() == 0;
-    std::optional<uid_t> user;
-    if (root) {
-        user = kNobody;
-        // nobody must reach the unpacked package and the folders.
-        fs::permissions(session_.temp_root(), fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
-    }
+    const std::optional<uid_t> user = user_bound_by_permissions();
+    const bool root = user.has_value();
     const struct {
         const char* name;
         const char* read_only;  // the folder made read-only, under the temporary root
+        bool complete;          // made a complete event folder first
         const char* folder;     // the launcher's folder, under the temporary root
         const char* message;
     } cases[] = {
-        {"existing folder", "只读 活动", "只读 活动", "无法把抽奖程序放入"},
-        {"new folder in a read-only one", "只读 上级", "只读 上级/新 活动", "无法创建文件夹"},
+        {"existing folder", "只读 活动", false, "只读 活动", "无法把抽奖程序放入"},
+        {"new folder in a read-only one", "只读 上级", false, "只读 上级/新 活动", "无法创建文件夹"},
+        {"complete event folder, read-only", "只读 完整活动", true, "只读 完整活动", "不能在文件夹"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path read_only = session_.temp_root() / c.read_only;
         fs::create_directories(read_only);
+        if (c.complete) make_event_folder(read_only);
+        const std::vector<std::string> before = names_in(read_only);
         if (!root) fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
 
+        const fs::path folder = session_.temp_root() / c.folder;
         std::string said;
-        EXPECT_EQ(run_launcher_to_end({(session_.temp_root() / c.folder).string()}, session_.temp_root(),
-                                      said, user),
+        EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said, user), 1) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << "the launcher said: " << said;
+        EXPECT_NE(said.find(folder.string()), std::string::npos) << "the folder is not named: " << said;
+        EXPECT_EQ(names_in(read_only), before) << "something was written";
+        fs::permissions(read_only, fs::perms::owner_all);
+    }
+}
+
+// Mounts that bind root too. One that lets nothing be written: a stick with its write-protect
+// switch on, a disc, a share mounted read-only; nothing is written. One that runs no program
+// (noexec), as desktops often mount sticks: the folder takes the copy of the program but cannot
+// run it, and the operator must read why in Chinese, not the shell's English. The folder is
+// bound onto itself with the mount's options in a mount namespace of the launcher's own, which
+// nothing else sees and which ends with it.
+TEST_F(PackageTest, LauncherOnARestrictedMount) {
+    if (::geteuid() != 0 || session_.run({"unshare", "--mount", "true"}, 30).exit_code != 0)
+        GTEST_SKIP() << "mounts need root and mount namespaces";
+    const std::vector<std::string> event_names = {"peizhi.a", "tirabel", kPoolFileName};
+    const struct {
+        const char* name;
+        const char* options;  // of the mount
+        bool complete;        // made a complete event folder first
+        const char* message;
+        std::vector<std::string> names_after;  // empty: the same as before
+    } cases[] = {
+        {"complete event folder, read-only", "ro", true, "不能在文件夹", {}},
+        {"empty folder, read-only", "ro", false, "无法把抽奖程序放入", {}},
+        {"empty folder, noexec", "noexec", false, "不允许运行程序", event_names},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = session_.temp_root() / ("挂载 " + std::to_string(++n));
+        fs::create_directories(folder);
+        if (c.complete) make_event_folder(folder);
+        const std::vector<std::string> before = names_in(folder);
+        const std::vector<std::string> mounted = {
+            "unshare",
+            "--mount",
+            "sh",
+            "-c",
+            "mount --bind \"$1\" \"$1\" && mount -o \"remount,bind,$2\" \"$1\" && shift 2 && exec \"$@\"",
+            "sh",
+            folder.string(),
+            c.options};
+
+        std::string said;
+        EXPECT_EQ(run_launcher_to_end({folder.string()}, session_.temp_root(), said, std::nullopt, mounted),
                   1)
             << said;
         EXPECT_NE(said.find(c.message), std::string::npos) << "the launcher said: " << said;
-        EXPECT_EQ(names_in(read_only), std::vector<std::string>{}) << "something was written";
-        fs::permissions(read_only, fs::perms::owner_all);
+        EXPECT_NE(said.find(folder.string()), std::string::npos) << "the folder is not named: " << said;
+        EXPECT_EQ(foreign_lines(said), std::vector<std::string>{});
+        EXPECT_EQ(names_in(folder), c.names_after.empty() ? before : c.names_after);
+    }
+}
+
+// When the launcher fails, the operator reads its own Chinese lines and nothing else, whatever
+// the locale. The tools it runs speak the locale's language, English in C, and would put their
+// line ahead of the launcher's; a failed exec is reported by the shell, in English always.
+TEST_F(PackageTest, LauncherFailsWithOnlyItsOwnChineseLinesInEveryLocale) {
+    const std::optional<uid_t> user = user_bound_by_permissions();
+    std::string usage;
+    ASSERT_EQ(run_launcher_to_end({"--help"}, session_.temp_root(), usage), 0) << usage;
+    const std::vector<std::string> usage_lines = lines_of(usage);
+
+    // C, and the English UTF-8 locales this system has.
+    std::vector<std::string> locales = {"C"};
+    const std::vector<std::string> available = lines_of(session_.run({"locale", "-a"}, 30).output);
+    for (const char* english : {"C.utf8", "en_US.utf8", "en_GB.utf8"})
+        if (std::find(available.begin(), available.end(), english) != available.end())
+            locales.push_back(english);
+
+    const fs::path place = session_.temp_root() / "失败 之处";
+    const fs::path read_only = place / "只读";
+    const fs::path shared = place / "共用";
+    const fs::path put_away = installed_.string() + ".away";
+    auto make_read_only = [&] {
+        fs::create_directories(read_only);
+        if (!user) fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        int status;
+        bool needs_another_user;
+    } cases[] = {
+        {"new folder in a read-only folder", make_read_only, {(read_only / "新 活动").string()}, 1, false},
+        {"read-only folder", make_read_only, {read_only.string()}, 1, false},
+        // A folder open to all with the sticky bit, as /tmp: the launcher may write into it, but
+        // may not replace another user's older copy of the program there.
+        {"another user's older program in a shared folder",
+         [&] {
+             fs::create_directories(shared);
+             fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+             stand_in_program(shared / "tirabel", 42, kYear2001);
+         },
+         {shared.string()},
+         1,
+         true},
+        {"--version without the installed program",
+         [&] { fs::rename(installed_, put_away); },
+         {"--version"},
+         1,
+         false},
+        {"unknown option", [] {}, {"-x"}, 2, false},
+        {"two folders", [] {}, {(place / "a").string(), (place / "b").string()}, 2, false},
+    };
+    for (const std::string& locale : locales) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", LC_ALL=" + locale);
+            // The tests' own user cannot give a file to another.
+            if (c.needs_another_user && !user) continue;
+            if (fs::exists(read_only)) fs::permissions(read_only, fs::perms::owner_all);
+            fs::remove_all(place);
+            fs::create_directories(place);
+            c.prepare();
+
+            std::string said;
+            EXPECT_EQ(
+                run_launcher_to_end(c.args, place, said, user, {"env", "-u", "LANGUAGE", "LC_ALL=" + locale}),
+                c.status)
+                << said;
+            EXPECT_FALSE(lines_of(said).empty()) << "the launcher failed without a word";
+            EXPECT_EQ(foreign_lines(said, c.status == 2 ? usage_lines : std::vector<std::string>{}),
+                      std::vector<std::string>{})
+                << "not the launcher's own Chinese";
+            if (fs::exists(put_away)) fs::rename(put_away, installed_);
+        }
     }
 }
 
@@ -599,6 +855,14 @@ TEST_F(PortableTest, HoldsTheProgramTheSamplesAndInstructions) {
                                 std::istream_iterator<std::string>()};
     for (const std::string& package : package_names(control_field("Depends")))
         EXPECT_EQ(words.count(package), 1u) << package << " is not in the install command";
+
+    // Desktops mount USB sticks so that no program on them runs: the instructions give the
+    // commands that copy this folder, by its name, to the home folder and start it there, its
+    // execute bit given back (a FAT stick has none to copy).
+    EXPECT_NE(instructions.find("/" + top_ + "\" ~/\n"), std::string::npos) << instructions;
+    EXPECT_NE(instructions.find("cd ~/" + top_ + "\n    chmod +x tirabel\n    ./tirabel\n"),
+              std::string::npos)
+        << instructions;
 }
 
 TEST_F(PortableTest, ProgramStartsInItsFolder) {
