@@ -9,8 +9,7 @@ class MainWindow;
 // Said when the configuration file cannot be rebuilt (a read-only folder or file, a full disk):
 // nothing was changed and the program goes on as it was.
 inline const QString kResetFailed = QStringLiteral(
-    "界面初始化没有完成：设置文件 peizhi.a 无法写入（文件或文件夹只读，或磁盘已满），"
-    "设置和背景图都没有改动。");
+    "界面初始化没有完成：设置文件 peizhi.a 无法写入（只读或磁盘已满）。\n设置和背景图都没有改动。");
 
 // Asks first; on OK rebuilds the configuration file from what the screen shows, sets the
 // background picture aside, says so, and restarts the program. When the configuration cannot
