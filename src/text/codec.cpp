@@ -27,11 +27,12 @@ public:
 
     // Converts `in`, appending to `out`. A code unit the converter refuses (or an incomplete
     // sequence at the end) is replaced by `bad` and skipped, so every run ends; `unit` is its
-    // size in bytes (2 for UTF-16, so one bad unit does not shift everything after it).
+    // size in bytes (2 for UTF-16, so one bad unit does not shift everything after it), or
+    // `refused`, when given, tells how many bytes at the refused place one replacement takes.
     // `first_guess` is the output size to start with; a pool file is large, so an oversized
     // guess would touch megabytes for nothing.
     void run(std::string_view in, std::string& out, std::string_view bad, std::size_t first_guess,
-             std::size_t unit = 1) {
+             std::size_t unit = 1, std::size_t (*refused)(std::string_view) = nullptr) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
         char* src = const_cast<char*>(in.data());
         std::size_t src_left = in.size();
@@ -51,7 +52,8 @@ public:
             if (out.size() - used < bad.size()) out.resize(out.size() * 2 + bad.size());
             std::memcpy(out.data() + used, bad.data(), bad.size());
             used += bad.size();
-            const std::size_t skip = std::min(unit, src_left);
+            const std::size_t skip =
+                std::min(refused ? refused(std::string_view(src, src_left)) : unit, src_left);
             src += skip;
             src_left -= skip;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -101,16 +103,50 @@ bool is_cjk_code_point(std::uint32_t cp) {
            (cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x20000 && cp <= 0x3FFFF);
 }
 
+// The well-formed UTF-8 character of two to four bytes at `p` (a lead byte at or above 0x80):
+// its length, with its code point in `cp`; 0 when the bytes there form none.
+std::size_t utf8_character(const unsigned char* p, const unsigned char* end, std::uint32_t& cp) {
+    const unsigned char c = *p;
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+        if (c == 0xE0) lo = 0xA0;  // overlong
+        if (c == 0xED) hi = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+        if (c == 0xF0) lo = 0x90;  // overlong
+        if (c == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < len || p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    return len;
+}
+
+// How much of UTF-8 input one replacement stands for: a whole character that GB18030 has no
+// code for (a few private-use ones), or a single byte that begins no character.
+std::size_t utf8_refused(std::string_view in) {
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    std::uint32_t cp = 0;
+    const std::size_t len = *p >= 0x80 ? utf8_character(p, p + in.size(), cp) : 0;
+    return len == 0 ? 1 : len;
+}
+
 Utf8Profile scan_utf8(std::string_view bytes) {
     Utf8Profile result;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* end = p + bytes.size();
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    auto invalid = [&result] {
-        result.valid = false;
-        result.multibyte = result.cjk = 0;
-        return result;
-    };
     while (p < end) {
         // Pool files are mostly ASCII: skip eight plain bytes at a time.
         while (end - p >= 8) {
@@ -120,34 +156,16 @@ Utf8Profile scan_utf8(std::string_view bytes) {
             p += 8;
         }
         if (p >= end) break;
-        unsigned char c = *p;
-        if (c < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        std::size_t len;
-        std::uint32_t cp;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-            if (c == 0xE0) lo = 0xA0;  // overlong
-            if (c == 0xED) hi = 0x9F;  // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-            if (c == 0xF0) lo = 0x90;  // overlong
-            if (c == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-        } else {
-            return invalid();
-        }
-        if (static_cast<std::size_t>(end - p) < len || p[1] < lo || p[1] > hi) return invalid();
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return invalid();
-            cp = (cp << 6) | (p[k] & 0x3F);
+        std::uint32_t cp = 0;
+        const std::size_t len = utf8_character(p, end, cp);
+        if (len == 0) {
+            result.valid = false;
+            result.multibyte = result.cjk = 0;
+            return result;
         }
         ++result.multibyte;
         if (is_cjk_code_point(cp)) ++result.cjk;
@@ -172,7 +190,7 @@ std::string from_utf8(std::string_view utf8) {
     if (utf8.empty()) return out;
     Converter& c = converter(kUtf8ToGbk);
     if (!c.ok()) return ascii_only(utf8, "?");
-    c.run(utf8, out, "?", utf8.size() + 16);  // mostly no longer than the UTF-8
+    c.run(utf8, out, "?", utf8.size() + 16, 1, utf8_refused);  // mostly no longer than the UTF-8
     return out;
 }
 

@@ -56,8 +56,13 @@ TEST(Codec, InvalidGbkBytesBecomeOneReplacementEach) {
     for (const auto& c : cases) EXPECT_EQ(to_utf8(c.input), c.expected) << c.what;
 }
 
+// A broken byte becomes one '?'; so does a whole character GB18030 has no code for (a few
+// private-use ones), not one '?' for each of its bytes.
 TEST(Codec, InvalidUtf8BytesBecomeQuestionMarks) {
     const Invalid cases[] = {
+        {"private-use character without a GB18030 code", std::string("5\xEE\x9E\x8F\0", 5),
+         std::string("5?\0", 3)},
+        {"two of them around a letter", "\xEE\x9E\x8Fx\xEE\x9E\x8D", "?x?"},
         {"0xFF between letters",
          "a\xFF"
          "b",
