@@ -1,13 +1,14 @@
 #include "app/widgets.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScreen>
 #include <QSet>
 #include <QTextLayout>
@@ -597,12 +598,33 @@ void ImageButton::paintEvent(QPaintEvent*) {
     p.drawImage(rect(), face);
 }
 
+namespace {
+
+// A remote's key as the space bar: pressed, the button goes down; released, it clicks; a key
+// held down repeats nothing.
+bool as_space(QAbstractButton& button, QKeyEvent* event) {
+    if (event->key() != Qt::Key_PageDown && event->key() != Qt::Key_PageUp) return false;
+    QKeyEvent space(event->type(), Qt::Key_Space, event->modifiers(), QStringLiteral(" "),
+                    event->isAutoRepeat());
+    QCoreApplication::sendEvent(&button, &space);
+    event->setAccepted(space.isAccepted());
+    return true;
+}
+
+}  // namespace
+
 void ImageButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (!event->isAutoRepeat()) click();
         return;
     }
+    if (as_space(*this, event)) return;
     QAbstractButton::keyPressEvent(event);
+}
+
+void ImageButton::keyReleaseEvent(QKeyEvent* event) {
+    if (as_space(*this, event)) return;
+    QAbstractButton::keyReleaseEvent(event);
 }
 
 namespace {

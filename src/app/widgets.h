@@ -154,7 +154,8 @@ private:
 };
 
 // A button that shows a picture as its face. It takes the keyboard focus, and Space or Enter
-// press it, so a presenter can run the draw from the keyboard.
+// press it, so a presenter can run the draw from the keyboard. Page Down and Page Up act as Space
+// does: they are what a presenter's remote sends for its "next" and "back" buttons.
 class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -167,6 +168,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     QImage face_;

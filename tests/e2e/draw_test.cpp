@@ -63,8 +63,69 @@ TEST_P(KeyboardDrawTest, StartAndStopFromKeyboard) {
     EXPECT_TRUE(session_.program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyboardDrawTest, ::testing::Values("space", "Return"),
+// Next and Prior are Page Down and Page Up: what a presenter's remote sends for "next" and "back".
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardDrawTest, ::testing::Values("space", "Return", "Next", "Prior"),
                          [](const auto& info) { return info.param; });
+
+// A remote's button held down: the key repeats, the draw does not. The remote's other buttons
+// (F5, Shift+F5, Esc, B, ".") change nothing, idle or rolling: the window stays, nothing starts,
+// stops, closes or opens.
+TEST_F(DrawTest, PresenterRemoteStartsAndStopsOncePerPress) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::size_t windows = session_.visible_windows().size();
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    const std::vector<std::string> other_buttons = {"F5", "shift+F5", "Escape", "b", "period"};
+    auto hold = [this](const char* key) {
+        ASSERT_EQ(session_.xdotool({"keydown", key}).exit_code, 0);
+        Session::sleep_ms(1000);
+        ASSERT_EQ(session_.xdotool({"keyup", key}).exit_code, 0);
+    };
+
+    ASSERT_TRUE(session_.press_keys(other_buttons));
+    Session::sleep_ms(500);
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "a remote's other button drew";
+
+    ASSERT_NO_FATAL_FAILURE(hold("Next"));
+    Session::sleep_ms(500);
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "the held key stopped the draw too";
+    ASSERT_TRUE(session_.press_keys(other_buttons));
+    Session::sleep_ms(500);
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "a remote's other button stopped it";
+
+    ASSERT_NO_FATAL_FAILURE(hold("Prior"));
+    ASSERT_NO_FATAL_FAILURE(expect_one_batch(wait_for_results(kBatchSize)));
+    Session::sleep_ms(1000);
+    EXPECT_EQ(crlf_lines(session_.read_file(kResultsFileName).value_or("")).size(), kBatchSize)
+        << "the held key started another draw";
+    EXPECT_TRUE(session_.program_running());
+    EXPECT_EQ(session_.visible_windows().size(), windows) << "a window opened or closed";
+    EXPECT_TRUE(wait_for_main_window()) << "the window left the full screen";
+}
+
+// In the open level list Page Down keeps its meaning: it moves the choice, and starts nothing.
+TEST_F(DrawTest, PageDownInTheOpenLevelListMovesTheChoice) {
+    ASSERT_NO_FATAL_FAILURE(start(event_config(OtherLevels::named)));
+    const auto list = open_popup(kSelectorX, kSelectorY, 1);
+    ASSERT_FALSE(list.empty()) << "the level selector's list did not open";
+    ASSERT_TRUE(session_.press_keys({"Home", "Next"}));
+    Session::sleep_ms(500);
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "Page Down in the list drew";
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    wait_for_popup_closed(list);
+
+    // Start and Stop draw from the level Page Down went to, the first level's batch being 1.
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(500);
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "Start did not start a draw";
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    const std::vector<std::string> lines = crlf_lines(wait_for_results(1));
+    ASSERT_FALSE(lines.empty());
+    const std::string first_level = text::gbk("  ------  特等奖");
+    EXPECT_FALSE(lines.front().size() >= first_level.size() &&
+                 lines.front().compare(lines.front().size() - first_level.size(), first_level.size(),
+                                       first_level) == 0)
+        << "the choice did not move: " << text::to_utf8(lines.front());
+}
 
 // Start with nothing chosen in the selector. The empty text is first looked up like a level
 // name: a level without a name has no quota either, so it counts as drawn out and refuses the
