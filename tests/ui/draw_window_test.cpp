@@ -83,6 +83,43 @@ TEST_F(DrawWindowTest, StartRollsAndStopFixesTheBatch) {
     EXPECT_EQ(tp.dialogs.calls().size(), 0u);
 }
 
+// A list saved from a spreadsheet as "Unicode text": UTF-16 with a byte-order mark, the columns
+// separated by tabs. Each row is one entry, its columns kept with their tabs, on the screen and
+// in the results file.
+TEST_F(DrawWindowTest, SpreadsheetSavedAsUnicodeTextIsOneEntryARow) {
+    const QStringList rows = {QStringLiteral("A001\t张三\t销售部"), QStringLiteral("A002\t李四\t市场部"),
+                              QStringLiteral("A003\t王五\t研发部"), QStringLiteral("A004\t赵六\t财务部"),
+                              QStringLiteral("A005\t钱七\t行政部")};
+    const QString text = QChar(0xFEFF) + rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    QByteArray utf16;
+    for (const QChar ch : text) {
+        utf16.append(static_cast<char>(ch.unicode() & 0xFF));
+        utf16.append(static_cast<char>(ch.unicode() >> 8));
+    }
+    dir.write("抽奖号码库.txt", std::string_view(utf16.constData(), static_cast<std::size_t>(utf16.size())));
+    window.reset();
+    pool = draw::ParticipantPool();
+    ASSERT_TRUE(start());
+    std::vector<std::string> entries;
+    for (const QString& row : rows) entries.push_back(text::gbk(row.toStdString()));
+    ASSERT_EQ(pool.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(pool.at(i + 1), entries[i]);
+
+    c<QComboBox>("组合框1")->setCurrentIndex(0);
+    console::select_level(*window);
+    stop_at_frame(2);
+    c<app::ImageButton>("超级按钮_开始")->click();
+
+    const QStringList winners = winner_lines();
+    ASSERT_EQ(winners.size(), 5);
+    std::string expected;
+    for (const QString& name : winners) {
+        EXPECT_TRUE(rows.contains(name)) << name.toStdString();
+        expected += text::gbk(name.toStdString()) + "  ------  " + text::gbk("一等奖") + "\r\n";
+    }
+    EXPECT_EQ(dir.read("抽奖结果.txt"), expected);
+}
+
 TEST_F(DrawWindowTest, QuotaEndsTheSecondBatchAndThenTheLevelCloses) {
     stop_at_frame(1);
     c<app::ImageButton>("超级按钮_开始")->click();
