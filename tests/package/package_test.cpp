@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "program_fixture.h"
 #include "temp_dir.h"
+#include "text/codec.h"
 
 namespace tirabel::e2e {
 namespace {
@@ -343,6 +345,9 @@ TEST_F(PackageTest, ManualPagesInEnglishAndChinese) {
     const std::string version = std::string("Tirabel ") + TIRABEL_VERSION;
     const char* const both_tell[] = {"TIRABEL(1)",
                                      "--version",
+                                     "--import",
+                                     "--no-header",
+                                     "--force",
                                      "-h, --help",
                                      kPoolFileName,
                                      kConfigFileName,
@@ -621,6 +626,97 @@ TEST_F(PackageTest, LauncherRefusesBadInputAndWritesNothing) {
         for (const auto& [name, bytes] : contents) EXPECT_EQ(read_bytes(place / name), bytes) << name;
         if (fs::is_directory(place / "event")) {
             EXPECT_EQ(names_in(place / "event"), std::vector<std::string>{"tirabel"});
+        }
+    }
+}
+
+// tirabel --import: a sheet from Excel or WPS becomes the folder's participant list, a row a line,
+// its non-empty cells joined by tabs, the header row left out; GB18030 with CR LF. Whatever it
+// refuses, it says in Chinese, exits 1 and writes nothing.
+TEST_F(PackageTest, LauncherImportsASpreadsheet) {
+    const fs::path place = session_.temp_root() / "导入 名单";
+    fs::create_directories(place);
+    // Sheets written the way a spreadsheet program writes them.
+    const std::string make_sheets = R"(
+import openpyxl
+book = openpyxl.Workbook()
+for row in [["号码", "姓名", "部门"], [1001, "张三", "销售部"], [], [1002, "李四", None], [1003, None, "研发部"]]:
+    book.active.append(row)
+book.save("名单.xlsx")
+openpyxl.Workbook().save("空表.xlsx")
+open("名单.csv", "wb").write("\ufeff号码,姓名\r\n2001,王五\r\n2002,\"赵,六\"\r\n".encode("utf-8"))
+open("坏的.xlsx", "wb").write(b"PK\x03\x04 not a workbook")
+import xlwt
+old = xlwt.Workbook()
+sheet = old.add_sheet("名单")
+for r, row in enumerate([["号码", "姓名"], [3001, "孙八"], [3002, "周九"]]):
+    for c, value in enumerate(row):
+        sheet.write(r, c, value)
+old.save("名单.xls")
+)";
+    const CommandResult made = session_.run(
+        {"sh", "-c", "cd \"$1\" && /usr/bin/python3 -c \"$2\"", "sh", place.string(), make_sheets}, 60);
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+
+    const std::string xlsx_list = text::gbk("1001\t张三\t销售部\r\n1002\t李四\r\n1003\t研发部\r\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;  // after --import
+        const char* existing;           // the folder's list before; nullptr: no folder at all
+        int status;
+        const char* said;
+        std::optional<std::string> list_after;  // nullopt: no list (and no folder)
+    } cases[] = {
+        {"an .xlsx sheet", {"名单.xlsx", "活动"}, nullptr, 0, "导入了 3 条名单", xlsx_list},
+        {"its header row kept with --no-header",
+         {"名单.xlsx", "--no-header", "活动"},
+         nullptr,
+         0,
+         "导入了 4 条名单",
+         text::gbk("号码\t姓名\t部门\r\n") + xlsx_list},
+        {"a .csv with a byte-order mark",
+         {"名单.csv", "活动"},
+         nullptr,
+         0,
+         "第一条：2001\t王五",
+         text::gbk("2001\t王五\r\n2002\t赵,六\r\n")},
+        {"an .xls sheet of older Excel",
+         {"名单.xls", "活动"},
+         nullptr,
+         0,
+         "导入了 2 条名单",
+         text::gbk("3001\t孙八\r\n3002\t周九\r\n")},
+        {"an empty sheet", {"空表.xlsx", "活动"}, nullptr, 1, "没有名单", std::nullopt},
+        {"a damaged file", {"坏的.xlsx", "活动"}, nullptr, 1, "无法读取", std::nullopt},
+        {"a file of another kind", {"名单.txt", "活动"}, nullptr, 1, ".xlsx、.xls 或 .csv", std::nullopt},
+        {"an existing list", {"名单.xlsx", "活动"}, "A0001\r\n", 1, "--force", "A0001\r\n"},
+        {"an existing list with --force",
+         {"名单.xlsx", "--force", "活动"},
+         "A0001\r\n",
+         0,
+         "导入了 3 条名单",
+         xlsx_list},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = place / "活动";
+        fs::remove_all(folder);
+        if (c.existing) {
+            fs::create_directories(folder);
+            write_bytes(folder / "抽奖号码库.txt", c.existing);
+        }
+        std::vector<std::string> args = {"--import"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string said;
+        EXPECT_EQ(run_launcher_to_end(args, place, said), c.status) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << "the launcher said: " << said;
+        EXPECT_EQ(said.find("Traceback"), std::string::npos) << said;
+        if (c.list_after) {
+            EXPECT_EQ(read_bytes(folder / "抽奖号码库.txt"), *c.list_after);
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"抽奖号码库.txt"})
+                << "something else was written";
+        } else {
+            EXPECT_FALSE(fs::exists(folder)) << "a folder was made for a list that was not written";
         }
     }
 }
