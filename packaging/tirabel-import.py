@@ -91,9 +91,7 @@ def main(argv):
 
     try:
         rows = reader(source)
-    except SystemExit:
-        raise
-    except Exception:
+    except Exception:  # fail() inside a reader exits with its own message: not an Exception
         fail("无法读取“%s”：文件已损坏，或者不是它的扩展名所说的格式，没有导入" % source)
 
     entries = []

@@ -52,7 +52,12 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-int open_for_reading(const std::filesystem::path& path, std::size_t limit, ReadStatus& status) {
+namespace {
+
+// Opens `path` for reading when it is a regular file of at most `limit` bytes, links followed,
+// and gives its size; -1 with `status` set otherwise (`missing` when nothing is there).
+int open_regular(const std::filesystem::path& path, std::size_t limit, ReadStatus& status,
+                 std::size_t& size) {
     status = ReadStatus::failed;
     // Looked at before it is opened: opening a FIFO waits for a writer, and opening a device
     // can have effects of its own.
@@ -74,51 +79,54 @@ int open_for_reading(const std::filesystem::path& path, std::size_t limit, ReadS
         return -1;
     }
     status = ReadStatus::ok;
+    size = static_cast<std::size_t>(st.st_size);
     return fd;
 }
 
+}  // namespace
+
 bool readable_file(const std::filesystem::path& path, std::size_t limit) {
     ReadStatus status;
-    const int fd = open_for_reading(path, limit, status);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
+    std::size_t size = 0;
+    Fd fd(open_regular(path, limit, status, size));
+    return fd.get() >= 0;
 }
 
-FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit) {
+FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit,
+                          void (*before_filling)(const void* buffer, std::size_t size)) {
     FileBytes result;
-    Fd fd(open_for_reading(path, limit, result.status));
+    std::size_t size = 0;
+    Fd fd(open_regular(path, limit, result.status, size));
     if (fd.get() < 0) return result;
     result.status = ReadStatus::failed;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return result;
     // Read until the end rather than trusting the size: the file may change under us. One
     // spare byte lets the usual case end with a single short read, and shows a file that grew
     // past the limit.
-    const std::size_t size = static_cast<std::size_t>(st.st_size);
-    result.bytes.resize(size + 1 < 4096 ? 4096 : size + 1);
+    std::string& bytes = result.bytes;
+    bytes.reserve(size + 1 < 4096 ? 4096 : size + 1);
+    if (before_filling) before_filling(bytes.data(), bytes.capacity());
+    bytes.resize(bytes.capacity());
     std::size_t used = 0;
+    bool ok = true;
     for (;;) {
-        if (used == result.bytes.size()) {
-            if (used > limit) {
-                result.bytes.clear();
-                return result;
-            }
-            result.bytes.resize(std::min(result.bytes.size() * 2, limit + 1));
+        if (used == bytes.size()) {
+            ok = used <= limit;
+            if (!ok) break;
+            bytes.resize(std::min(bytes.size() * 2, limit + 1));
         }
-        ssize_t n = ::read(fd.get(), result.bytes.data() + used, result.bytes.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result.bytes.clear();
-            return result;
+        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
         }
-        if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
-    if (used > limit) {
-        result.bytes.clear();
+    if (!ok || used > limit) {
+        bytes.clear();
         return result;
     }
-    result.bytes.resize(used);
+    bytes.resize(used);
     result.status = ReadStatus::ok;
     return result;
 }

@@ -17,13 +17,8 @@ inline constexpr std::size_t kPictureLimit = 64 * kMiB;  // pictures, music and 
 inline constexpr std::size_t kListLimit = 256 * kMiB;    // participant list, results file
 inline constexpr std::size_t kSettingsLimit = 1 * kMiB;  // configuration, title file, movie pages
 
-// Opens a file for reading when it is a regular file of at most `limit` bytes, links followed.
-// It never blocks and never opens anything else: a FIFO, a device or a folder gives `failed`
-// (as does a file over the limit or without read permission), a path that does not exist
-// `missing`. Returns the descriptor (the caller closes it), or -1 with `status` set.
-int open_for_reading(const std::filesystem::path& path, std::size_t limit, ReadStatus& status);
-
-// True when `path` names a regular file of at most `limit` bytes that can be read.
+// True when `path` names a regular file of at most `limit` bytes that can be read (as
+// read_file_bytes would take it).
 bool readable_file(const std::filesystem::path& path, std::size_t limit);
 
 struct FileBytes {
@@ -31,10 +26,13 @@ struct FileBytes {
     std::string bytes;  // the whole file when status is ok
 };
 
-// Reads a regular file of at most `limit` bytes whole (open_for_reading). A path that does not
-// exist gives `missing`; anything else that cannot be read, or a file that grows past the
-// limit while it is read, gives `failed`.
-FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit);
+// Reads a regular file of at most `limit` bytes whole, links followed. It never blocks and never
+// opens anything else: a path that does not exist gives `missing`; a FIFO, a device, a folder, a
+// file over the limit or without read permission, a read error, or a file that grows past the
+// limit while it is read gives `failed`. `before_filling`, when given, sees the buffer once
+// before the first byte is put in it (to advise the kernel on a large one).
+FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit,
+                          void (*before_filling)(const void* buffer, std::size_t size) = nullptr);
 
 // Writes `bytes` to a new file in the same folder and renames it over `path`, so readers see
 // either the old or the new content, never a truncated file. An existing file's permission

@@ -1,12 +1,8 @@
 #include "store/pool_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -42,40 +38,6 @@ void advise_huge_pages(const void* data, std::size_t size) {
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// The whole file; false when it is missing, unreadable, not a regular file or over the list's
-// size limit (open_for_reading). The buffer is advised before the first byte lands in it, which
-// is why this does not go through read_file_bytes.
-bool read_pool_bytes(const std::filesystem::path& file, std::string& bytes) {
-    ReadStatus status;
-    const int fd = open_for_reading(file, kListLimit, status);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    // Read until the end rather than trusting the size; one spare byte lets the usual case end
-    // with a single short read, and shows a file that grew past the limit.
-    const std::size_t size = ok && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
-    bytes.reserve(size);
-    advise_huge_pages(bytes.data(), bytes.capacity());
-    bytes.resize(size);
-    std::size_t used = 0;
-    while (ok) {
-        if (used == bytes.size()) {
-            if (used > kListLimit) ok = false;
-            if (!ok) break;
-            bytes.resize(std::min(bytes.size() * 2, kListLimit + 1));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    ok = ok && used <= kListLimit;
-    bytes.resize(ok ? used : 0);
-    return ok;
-}
-
 bool is_designated(std::string_view line, const std::vector<std::string_view>& names) {
     for (std::string_view n : names) {
         if (n.size() == line.size() && std::memcmp(n.data(), line.data(), n.size()) == 0) return true;
@@ -87,9 +49,10 @@ bool is_designated(std::string_view line, const std::vector<std::string_view>& n
 
 void load_pool_file(const std::filesystem::path& file, bool repeats_allowed,
                     const std::vector<std::string>& designated_names, draw::ParticipantPool& pool) {
-    std::string bytes;
-    if (!read_pool_bytes(file, bytes)) return;  // nothing to read: the pool stays empty
-    parse_pool_bytes(std::move(bytes), repeats_allowed, designated_names, pool);
+    // The buffer is advised before the first byte lands in it.
+    FileBytes bytes = read_file_bytes(file, kListLimit, advise_huge_pages);
+    if (bytes.status != ReadStatus::ok) return;  // nothing to read: the pool stays empty
+    parse_pool_bytes(std::move(bytes.bytes), repeats_allowed, designated_names, pool);
 }
 
 void parse_pool_bytes(std::string bytes, bool repeats_allowed,

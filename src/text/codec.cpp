@@ -25,14 +25,15 @@ public:
 
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts `in`, appending to `out`. A code unit the converter refuses (or an incomplete
-    // sequence at the end) is replaced by `bad` and skipped, so every run ends; `unit` is its
-    // size in bytes (2 for UTF-16, so one bad unit does not shift everything after it), or
-    // `refused`, when given, tells how many bytes at the refused place one replacement takes.
+    // Converts `in`, appending to `out`. What the converter refuses at a place (or an incomplete
+    // sequence at the end) is replaced by `bad` and skipped, so every run ends; `refused` tells
+    // how many bytes there one replacement takes: a byte by default, a code unit of UTF-16 (so
+    // one bad unit does not shift everything after it), a whole character of UTF-8.
     // `first_guess` is the output size to start with; a pool file is large, so an oversized
     // guess would touch megabytes for nothing.
-    void run(std::string_view in, std::string& out, std::string_view bad, std::size_t first_guess,
-             std::size_t unit = 1, std::size_t (*refused)(std::string_view) = nullptr) {
+    void run(
+        std::string_view in, std::string& out, std::string_view bad, std::size_t first_guess,
+        std::size_t (*refused)(std::string_view) = [](std::string_view) -> std::size_t { return 1; }) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
         char* src = const_cast<char*>(in.data());
         std::size_t src_left = in.size();
@@ -52,8 +53,7 @@ public:
             if (out.size() - used < bad.size()) out.resize(out.size() * 2 + bad.size());
             std::memcpy(out.data() + used, bad.data(), bad.size());
             used += bad.size();
-            const std::size_t skip =
-                std::min(refused ? refused(std::string_view(src, src_left)) : unit, src_left);
+            const std::size_t skip = std::min(refused(std::string_view(src, src_left)), src_left);
             src += skip;
             src_left -= skip;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -190,7 +190,7 @@ std::string from_utf8(std::string_view utf8) {
     if (utf8.empty()) return out;
     Converter& c = converter(kUtf8ToGbk);
     if (!c.ok()) return ascii_only(utf8, "?");
-    c.run(utf8, out, "?", utf8.size() + 16, 1, utf8_refused);  // mostly no longer than the UTF-8
+    c.run(utf8, out, "?", utf8.size() + 16, utf8_refused);  // mostly no longer than the UTF-8
     return out;
 }
 
@@ -202,7 +202,8 @@ std::string from_utf16(std::string_view bytes, bool big_endian) {
     Converter& c = converter(big_endian ? kUtf16BeToGbk : kUtf16LeToGbk);
     if (!c.ok()) return out;
     // A lone surrogate or an odd last byte is marked like any other broken sequence.
-    c.run(bytes, out, "?", bytes.size() + 16, 2);  // two bytes become at most four
+    // Two bytes become at most four.
+    c.run(bytes, out, "?", bytes.size() + 16, [](std::string_view) -> std::size_t { return 2; });
     return out;
 }
 
