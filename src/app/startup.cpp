@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "app/show_screen.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"

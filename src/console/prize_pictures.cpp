@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "app/main_window.h"
-#include "app/widgets.h"
+#include "app/picture_box.h"
 #include "store/file_io.h"
 
 namespace tirabel::console {

@@ -11,7 +11,7 @@
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
 #include "draw/results_log.h"
 #include "platform/screen_cover.h"
 #include "platform/screen_placement.h"

@@ -10,7 +10,7 @@
 
 #include "app/interactive_move.h"
 #include "app/main_window.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
 #include "presentation/titles.h"
 #include "text/number.h"
 

@@ -11,7 +11,9 @@
 #include <cmath>
 
 #include "app/resources.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/image_button.h"
+#include "app/picture_box.h"
 #include "support/test_pictures.h"
 #include "ui/window_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "app/fonts.h"
-#include "app/widgets.h"
+#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "console/settings_panel.h"
 #include "presentation/effects_window.h"
@@ -137,6 +137,8 @@ TEST_F(DrawWindowTest, QuotaEndsTheSecondBatchAndThenTheLevelCloses) {
 TEST_F(DrawWindowTest, ForfeitThroughTheMenuAddsTheNoteAndFreesAPlace) {
     stop_at_frame(1);
     c<app::ImageButton>("超级按钮_开始")->click();
+    const QStringList batch = winner_lines();
+    ASSERT_EQ(batch.size(), 5);
     tp.dialogs.answer_ok_cancel(true);
     window->run_menu_command(app::MenuCommand::Forfeit);
     ASSERT_EQ(tp.dialogs.calls().size(), 1u);
@@ -145,8 +147,9 @@ TEST_F(DrawWindowTest, ForfeitThroughTheMenuAddsTheNoteAndFreesAPlace) {
     const std::string note = std::string(24, ' ') + text::gbk("(上一个中奖人放弃)") + "\r\n";
     ASSERT_GE(file.size(), note.size());
     EXPECT_EQ(file.substr(file.size() - note.size()), note);
-    EXPECT_EQ(text("透明标签_中奖人"), "");
-    EXPECT_EQ(text("透明标签_恭喜"), "");
+    // The forfeited winner's line goes; the other four of the batch stay, congratulated.
+    EXPECT_EQ(winner_lines(), batch.mid(0, 4));
+    EXPECT_EQ(text("透明标签_恭喜"), "恭喜：一等奖");
     EXPECT_EQ(text("透明标签_抽取进度"), "一等奖 已抽取4名");
     EXPECT_EQ(window->draw_state().next_winner_number, 5);
 }

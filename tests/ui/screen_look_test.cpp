@@ -12,7 +12,7 @@
 
 #include "app/program.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 

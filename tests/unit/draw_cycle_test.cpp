@@ -124,7 +124,7 @@ TEST_F(DrawCycleTest, StopInTheFirstFrameEndsTheLoopAfterThatFramesPause) {
         until_fixing,
         ElementsAreArray<std::string>(
             {"show_stop_button", "mark_config_hidden", "set_congratulation_width_to_screen",
-             "set_congratulation_text", "hide_winner", "start_music", "set_winner_height", "set_winner_text",
+             "set_congratulation_text", "hide_winner", "plan_winner_lines", "start_music", "set_winner_height", "set_winner_text",
              "show_winner", "process_events", "show_start_button", "stop_all_sounds", "play_tick", "pause"}));
     EXPECT_THAT(screen_.pauses, ElementsAre(30));
     EXPECT_EQ(winners().size(), 1u);

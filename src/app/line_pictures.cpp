@@ -1,0 +1,209 @@
+#include "app/line_pictures.h"
+
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextOption>
+#include <algorithm>
+
+#include "app/painting.h"
+
+namespace tirabel::app {
+namespace {
+
+// Lines drawn once are kept up to this much memory, each no larger than the second; both grow
+// with the screen's pixels per point, so 200 % keeps as many lines as 100 %.
+constexpr qint64 kPictureBudget = 32 << 20;
+constexpr qint64 kLargestPicture = 1 << 20;
+// The same names come round again and again while they roll: the last few hundred are kept.
+constexpr qsizetype kKeptShapes = 512;
+// Qt's raster engine caches the letters of fonts up to this many pixels high; bigger ones it
+// draws from their outlines every time (raising its limit, QT_MAX_CACHED_GLYPH_SIZE, makes
+// letters of 128 pixels and more vanish in Qt 6.4).
+constexpr int kLargestCachedGlyph = 64;
+
+// The part of a picture that is not fully transparent.
+QRect opaque_part(const QImage& picture) {
+    int top = picture.height(), bottom = -1, left = picture.width(), right = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(row[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Where a line's ink lands in pixels of the screen, with a margin for antialiased edges.
+QRect ink_area(const LinePictures::Shape& s, qreal ratio) {
+    return QRectF(s.ink.topLeft() * ratio, s.ink.bottomRight() * ratio).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+}  // namespace
+
+void LinePictures::set_format(const QFont& font, const QList<qreal>& tabs) {
+    if (font == font_ && tabs == tabs_ && !shapes_.isEmpty()) return;
+    if (font != font_) {
+        letters_.clear();
+        letter_bytes_ = 0;
+    }
+    font_ = font;
+    tabs_ = tabs;
+    shapes_.clear();
+    picture_bytes_ = 0;
+}
+
+std::shared_ptr<const LinePictures::Shape> LinePictures::shape(const QString& text) {
+    if (auto found = shapes_.constFind(text); found != shapes_.constEnd()) return *found;
+    if (shapes_.size() >= kKeptShapes) {
+        shapes_.clear();
+        picture_bytes_ = 0;
+    }
+    auto shaped = std::make_shared<Shape>();
+    shaped->layout.setText(text);
+    shaped->layout.setFont(font_);
+    const bool tabbed = !tabs_.isEmpty() && text.contains(QLatin1Char('\t'));
+    if (tabbed) {
+        QTextOption option;
+        QList<QTextOption::Tab> stops;
+        for (qreal x : tabs_) stops.append(QTextOption::Tab(x, QTextOption::LeftTab));
+        option.setTabs(stops);
+        option.setWrapMode(QTextOption::NoWrap);
+        shaped->layout.setTextOption(option);
+    }
+    shaped->layout.setCacheEnabled(true);
+    shaped->layout.beginLayout();
+    QTextLine line = shaped->layout.createLine();
+    // A line as many characters wide holds them all, unless a tab takes it further than Qt
+    // reckons: a line with tabs is as wide as it needs.
+    if (tabbed) {
+        line.setLineWidth(1 << 24);
+    } else {
+        line.setNumColumns(static_cast<int>(text.size()));
+    }
+    line.setPosition(QPointF(0, 0));
+    shaped->layout.endLayout();
+    shaped->advance = line.naturalTextWidth();
+    shaped->height = line.ascent() + line.descent();
+    for (const QGlyphRun& run : shaped->layout.glyphRuns()) shaped->ink |= run.boundingRect();
+    shapes_.insert(text, shaped);
+    return shaped;
+}
+
+bool LinePictures::outlines(qreal ratio) const {
+    return QFontInfo(font_).pixelSize() * ratio > kLargestCachedGlyph;
+}
+
+void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colour, qreal ratio) {
+    // A line seen once is drawn once: from Qt's glyph cache, or, for letters too big for it, put
+    // together from pictures of its letters. One that comes round again is drawn once more into
+    // a picture of the screen's own pixels, as sharp as the line drawn, and copied from then on.
+    // Once the pictures reach their budget, further lines are drawn: while a long list rolls,
+    // the pictures kept serve their share of each frame, where clearing them to make room for
+    // others would only draw every line twice over.
+    const QRect area = ink_area(s, ratio);
+    const qint64 bytes = qint64(area.width()) * area.height() * 4;
+    const bool kept = s.picture_colour.isValid();
+    const bool worth_keeping = ++s.uses > 1 && !area.isEmpty() && bytes <= kLargestPicture * ratio * ratio &&
+                               (kept || picture_bytes_ + bytes <= kPictureBudget * ratio * ratio);
+    // Both the line's origin and the picture's offset are whole pixels of the screen: in the
+    // screen's own pixels, a picture goes one to one, the cheapest way Qt has.
+    const QPoint at(qRound(origin.x() * ratio), qRound(origin.y() * ratio));
+    if (!worth_keeping) {
+        bool drawn = false;
+        if (outlines(ratio)) in_screen_pixels(p, ratio, [&] { drawn = draw_from_letters(p, at, s, colour, ratio); });
+        if (!drawn) {
+            p.setPen(colour);
+            s.layout.draw(&p, origin);
+        }
+        return;
+    }
+    if (s.picture_colour != colour || s.picture_ratio != ratio) keep_picture(s, colour, ratio);
+    if (s.picture.isNull()) return;
+    in_screen_pixels(p, ratio, [&] { p.drawImage(at + s.picture_offset, s.picture); });
+}
+
+void LinePictures::keep_picture(const Shape& s, QColor colour, qreal ratio) {
+    picture_bytes_ -= s.picture.sizeInBytes();
+    const QRect area = ink_area(s, ratio);
+    QImage drawn(area.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter drawing(&drawn);
+        if (!outlines(ratio) || !draw_from_letters(drawing, -area.topLeft(), s, colour, ratio)) {
+            drawing.translate(-area.topLeft());
+            drawing.scale(ratio, ratio);
+            drawing.setPen(colour);
+            s.layout.draw(&drawing, QPointF(0, 0));
+        }
+    }
+    const QRect ink = opaque_part(drawn);
+    s.picture = ink.isEmpty() ? QImage() : drawn.copy(ink);
+    s.picture_offset = area.topLeft() + ink.topLeft();
+    s.picture_ratio = ratio;
+    s.picture_colour = colour;
+    picture_bytes_ += s.picture.sizeInBytes();
+}
+
+bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shape& s, QColor colour, qreal ratio) {
+    // Lines drawn along: the letters alone would leave them out.
+    if (font_.underline() || font_.overline() || font_.strikeOut()) return false;
+    if (letters_colour_ != colour || letters_ratio_ != ratio) {
+        letters_.clear();
+        letter_bytes_ = 0;
+        letters_colour_ = colour;
+        letters_ratio_ = ratio;
+    }
+    struct Placed {
+        Letter letter;  // shares the kept picture: the hash may move its entries as it grows
+        QPoint pen;
+    };
+    std::vector<Placed> placed;
+    for (const QGlyphRun& run : s.layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QString face = QStringLiteral("%1|%2|%3|%4|")
+                                 .arg(font.familyName(), font.styleName())
+                                 .arg(font.pixelSize())
+                                 .arg(font.weight());
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QString key = face + QString::number(glyphs[i]);
+            auto found = letters_.find(key);
+            if (found == letters_.end()) {
+                // Bounded like the lines' pictures: past it, the line is drawn as a whole.
+                if (letter_bytes_ > kPictureBudget * ratio * ratio) return false;
+                const QRectF bounds = font.boundingRect(glyphs[i]);
+                const QRect area =
+                    QRectF(bounds.topLeft() * ratio, bounds.bottomRight() * ratio).toAlignedRect().adjusted(-2, -2, 2, 2);
+                Letter letter{QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
+                              area.topLeft()};
+                letter.picture.fill(Qt::transparent);
+                QPainter p(&letter.picture);
+                p.translate(-area.topLeft());
+                p.scale(ratio, ratio);
+                p.setPen(colour);
+                QGlyphRun one;
+                one.setRawFont(font);
+                one.setGlyphIndexes({glyphs[i]});
+                one.setPositions({QPointF(0, 0)});
+                p.drawGlyphRun(QPointF(0, 0), one);
+                p.end();
+                letter_bytes_ += letter.picture.sizeInBytes();
+                found = letters_.insert(key, std::move(letter));
+            }
+            // On the nearest whole pixel of the screen: half a pixel at most, at letters this big.
+            placed.push_back({*found, QPoint(qRound(positions[i].x() * ratio), qRound(positions[i].y() * ratio))});
+        }
+    }
+    // Every letter is at hand: only now does anything reach the target.
+    for (const Placed& letter : placed)
+        target.drawImage(origin + letter.pen + letter.letter.offset, letter.letter.picture);
+    return true;
+}
+
+}  // namespace tirabel::app

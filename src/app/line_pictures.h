@@ -1,0 +1,72 @@
+#pragma once
+// The lines a label draws: each shaped once, drawn once when it is seen once, and kept as a
+// picture of the screen's own pixels when it comes round again (a name of a short list while
+// the names roll, a title), which is several times cheaper to copy than to draw.
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QTextLayout>
+#include <memory>
+
+namespace tirabel::app {
+
+class LinePictures {
+public:
+    // A line of text shaped once.
+    struct Shape {
+        QTextLayout layout;
+        qreal advance = 0;
+        qreal height = 0;  // ascent and descent of the fonts it uses
+        QRectF ink;        // where its glyphs draw, from the layout's top-left
+        mutable QImage picture;
+        mutable QPoint picture_offset;    // of its top-left from the layout's, in pixels of the screen
+        mutable qreal picture_ratio = 0;  // the screen's pixels per point it was drawn for
+        mutable QColor picture_colour;
+        mutable int uses = 0;
+    };
+
+    // Lines are shaped in `font`, their fields (the parts between tabs) starting at `tabs`
+    // from the line's left; the shapes and pictures of another font or other tabs are let go.
+    void set_format(const QFont& font, const QList<qreal>& tabs = {});
+    const QFont& font() const { return font_; }
+
+    std::shared_ptr<const Shape> shape(const QString& text);
+
+    // Draws the line with its layout's top-left at `origin` (on whole pixels of the screen) in
+    // `colour`, on a screen of `ratio` pixels per point.
+    void draw(QPainter& p, const Shape& s, QPointF origin, QColor colour, qreal ratio);
+
+    // Memory held by the pictures of lines and letters.
+    qint64 kept_bytes() const { return picture_bytes_ + letter_bytes_; }
+
+private:
+    // A letter too big for Qt's glyph cache, drawn once in the text's colour at the screen's
+    // pixels; `offset` is its top-left from the letter's pen position.
+    struct Letter {
+        QImage picture;
+        QPoint offset;
+    };
+    // Whether Qt would draw the letters at this ratio from their outlines, every time.
+    bool outlines(qreal ratio) const;
+    // Puts the line together from pictures of its letters on `target`, which works in pixels of
+    // the screen, with the layout's top-left at `origin`. False, and nothing drawn, when the
+    // letters cannot be kept (lines drawn along with them, or their budget spent).
+    bool draw_from_letters(QPainter& target, QPoint origin, const Shape& s, QColor colour, qreal ratio);
+    void keep_picture(const Shape& s, QColor colour, qreal ratio);
+
+    QFont font_;
+    QList<qreal> tabs_;
+    QHash<QString, std::shared_ptr<Shape>> shapes_;
+    qint64 picture_bytes_ = 0;
+    QHash<QString, Letter> letters_;
+    QColor letters_colour_;
+    qreal letters_ratio_ = 0;
+    qint64 letter_bytes_ = 0;
+};
+
+}  // namespace tirabel::app
