@@ -17,11 +17,6 @@ constexpr qint64 kPictureBudget = 32 << 20;
 constexpr qint64 kLargestPicture = 1 << 20;
 // The same names come round again and again while they roll: the last few hundred are kept.
 constexpr qsizetype kKeptShapes = 512;
-// Qt's raster engine caches the letters of fonts up to this many pixels high; bigger ones it
-// draws from their outlines every time (raising its limit, QT_MAX_CACHED_GLYPH_SIZE, makes
-// letters of 128 pixels and more vanish in Qt 6.4).
-constexpr int kLargestCachedGlyph = 64;
-
 // The part of a picture that is not fully transparent.
 QRect opaque_part(const QImage& picture) {
     int top = picture.height(), bottom = -1, left = picture.width(), right = -1;
@@ -49,6 +44,7 @@ void LinePictures::set_format(const QFont& font, const QList<qreal>& tabs) {
     if (font == font_ && tabs == tabs_ && !shapes_.isEmpty()) return;
     if (font != font_) {
         letters_.clear();
+        faces_.clear();
         letter_bytes_ = 0;
     }
     font_ = font;
@@ -94,16 +90,15 @@ std::shared_ptr<const LinePictures::Shape> LinePictures::shape(const QString& te
     return shaped;
 }
 
-bool LinePictures::outlines(qreal ratio) const {
-    return QFontInfo(font_).pixelSize() * ratio > kLargestCachedGlyph;
-}
-
 void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colour, qreal ratio) {
-    // A line seen once is drawn once: from Qt's glyph cache, or, for letters too big for it, put
-    // together from pictures of its letters. One that comes round again is drawn once more into
-    // a picture of the screen's own pixels, as sharp as the line drawn, and copied from then on.
-    // Once the pictures reach their budget, further lines are drawn: while a long list rolls,
-    // the pictures kept serve their share of each frame, where clearing them to make room for
+    // A line seen once is drawn once, put together from pictures of its letters: each letter is
+    // drawn once for good, and copying it costs a fraction of what Qt's own drawing of text
+    // does (it blends every letter anew, and draws the letters of big fonts from their outlines
+    // every time). While a list of thousands rolls, nearly every name is new, and its letters
+    // are the ones seen before. A line that comes round again is put together once more into a
+    // picture of the screen's own pixels and copied whole from then on. Once the pictures reach
+    // their budget, further lines are put together each time: while a long list rolls, the
+    // pictures kept serve their share of each frame, where clearing them to make room for
     // others would only draw every line twice over.
     const QRect area = ink_area(s, ratio);
     const qint64 bytes = qint64(area.width()) * area.height() * 4;
@@ -115,7 +110,7 @@ void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colo
     const QPoint at(qRound(origin.x() * ratio), qRound(origin.y() * ratio));
     if (!worth_keeping) {
         bool drawn = false;
-        if (outlines(ratio)) in_screen_pixels(p, ratio, [&] { drawn = draw_from_letters(p, at, s, colour, ratio); });
+        in_screen_pixels(p, ratio, [&] { drawn = draw_from_letters(p, at, s, colour, ratio); });
         if (!drawn) {
             p.setPen(colour);
             s.layout.draw(&p, origin);
@@ -134,7 +129,7 @@ void LinePictures::keep_picture(const Shape& s, QColor colour, qreal ratio) {
     drawn.fill(Qt::transparent);
     {
         QPainter drawing(&drawn);
-        if (!outlines(ratio) || !draw_from_letters(drawing, -area.topLeft(), s, colour, ratio)) {
+        if (!draw_from_letters(drawing, -area.topLeft(), s, colour, ratio)) {
             drawing.translate(-area.topLeft());
             drawing.scale(ratio, ratio);
             drawing.setPen(colour);
@@ -154,6 +149,7 @@ bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shap
     if (font_.underline() || font_.overline() || font_.strikeOut()) return false;
     if (letters_colour_ != colour || letters_ratio_ != ratio) {
         letters_.clear();
+        faces_.clear();
         letter_bytes_ = 0;
         letters_colour_ = colour;
         letters_ratio_ = ratio;
@@ -165,14 +161,16 @@ bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shap
     std::vector<Placed> placed;
     for (const QGlyphRun& run : s.layout.glyphRuns()) {
         const QRawFont font = run.rawFont();
-        const QString face = QStringLiteral("%1|%2|%3|%4|")
+        const QString face = QStringLiteral("%1|%2|%3|%4")
                                  .arg(font.familyName(), font.styleName())
                                  .arg(font.pixelSize())
                                  .arg(font.weight());
+        auto known = faces_.constFind(face);
+        if (known == faces_.constEnd()) known = faces_.insert(face, static_cast<quint64>(faces_.size()));
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QString key = face + QString::number(glyphs[i]);
+            const quint64 key = (*known << 32) | glyphs[i];
             auto found = letters_.find(key);
             if (found == letters_.end()) {
                 // Bounded like the lines' pictures: past it, the line is drawn as a whole.
@@ -193,6 +191,10 @@ bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shap
                 one.setPositions({QPointF(0, 0)});
                 p.drawGlyphRun(QPointF(0, 0), one);
                 p.end();
+                // Only its ink is kept: less to hold and less to copy.
+                const QRect ink = opaque_part(letter.picture);
+                letter.picture = ink.isEmpty() ? QImage() : letter.picture.copy(ink);
+                letter.offset += ink.topLeft();
                 letter_bytes_ += letter.picture.sizeInBytes();
                 found = letters_.insert(key, std::move(letter));
             }
@@ -202,7 +204,8 @@ bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shap
     }
     // Every letter is at hand: only now does anything reach the target.
     for (const Placed& letter : placed)
-        target.drawImage(origin + letter.pen + letter.letter.offset, letter.letter.picture);
+        if (!letter.letter.picture.isNull())
+            target.drawImage(origin + letter.pen + letter.letter.offset, letter.letter.picture);
     return true;
 }
 

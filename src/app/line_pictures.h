@@ -1,7 +1,7 @@
 #pragma once
-// The lines a label draws: each shaped once, drawn once when it is seen once, and kept as a
-// picture of the screen's own pixels when it comes round again (a name of a short list while
-// the names roll, a title), which is several times cheaper to copy than to draw.
+// The lines a label draws: each shaped once, put together from pictures of its letters when it
+// is seen once, and kept as a picture of the screen's own pixels when it comes round again (a
+// name of a short list while the names roll, a title), which is cheaper still to copy.
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -45,14 +45,12 @@ public:
     qint64 kept_bytes() const { return picture_bytes_ + letter_bytes_; }
 
 private:
-    // A letter too big for Qt's glyph cache, drawn once in the text's colour at the screen's
-    // pixels; `offset` is its top-left from the letter's pen position.
+    // A letter drawn once in the text's colour at the screen's pixels (none for a space);
+    // `offset` is its top-left from the letter's pen position.
     struct Letter {
         QImage picture;
         QPoint offset;
     };
-    // Whether Qt would draw the letters at this ratio from their outlines, every time.
-    bool outlines(qreal ratio) const;
     // Puts the line together from pictures of its letters on `target`, which works in pixels of
     // the screen, with the layout's top-left at `origin`. False, and nothing drawn, when the
     // letters cannot be kept (lines drawn along with them, or their budget spent).
@@ -63,7 +61,9 @@ private:
     QList<qreal> tabs_;
     QHash<QString, std::shared_ptr<Shape>> shapes_;
     qint64 picture_bytes_ = 0;
-    QHash<QString, Letter> letters_;
+    // Letters by the face they are of (numbered as first met) and their glyph in it.
+    QHash<QString, quint64> faces_;
+    QHash<quint64, Letter> letters_;
     QColor letters_colour_;
     qreal letters_ratio_ = 0;
     qint64 letter_bytes_ = 0;

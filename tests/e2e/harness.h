@@ -167,6 +167,10 @@ public:
                        const std::string& colour);
     long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b,
                           const WindowGeometry& region);
+    // Where the pixels of exactly `colour` are inside `region`: a row of flags for each row of
+    // the region, top to bottom; empty when ImageMagick could not tell.
+    std::vector<std::vector<bool>> colour_mask(const std::filesystem::path& png, const WindowGeometry& region,
+                                               const std::string& colour);
 
     // Saves a screenshot of the whole screen; returns its path (empty when it failed).
     std::filesystem::path screenshot(const std::string& label);

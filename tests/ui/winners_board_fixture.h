@@ -133,12 +133,12 @@ protected:
         // The names' ink: within the room, clear of the prize picture.
         const QRect room = this->room();
         const QRect keep_clear = picture ? w("图片框_奖品")->geometry() : QRect();
-        const QImage shot = window->grab().toImage();
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const qreal ratio = shot.devicePixelRatio();
         int outside = 0, on_picture = 0, ink = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
-                const QRgb p = shot.pixel(x, y);
+                const QRgb p = reinterpret_cast<const QRgb*>(shot.constScanLine(y))[x];
                 if (!(qRed(p) > 160 && qBlue(p) > 160 && qGreen(p) < 100)) continue;
                 const QPoint at(static_cast<int>(x / ratio), static_cast<int>(y / ratio));
                 ++ink;
