@@ -17,6 +17,8 @@ constexpr qint64 kPictureBudget = 32 << 20;
 constexpr qint64 kLargestPicture = 1 << 20;
 // The same names come round again and again while they roll: the last few hundred are kept.
 constexpr qsizetype kKeptShapes = 512;
+// Fields recur far more than whole lines (a list's names and departments): a few thousand.
+constexpr qsizetype kKeptPieces = 4096;
 // The part of a picture that is not fully transparent.
 QRect opaque_part(const QImage& picture) {
     int top = picture.height(), bottom = -1, left = picture.width(), right = -1;
@@ -35,16 +37,20 @@ QRect opaque_part(const QImage& picture) {
 
 // Where a line's ink lands in pixels of the screen, with a margin for antialiased edges.
 QRect ink_area(const LinePictures::Shape& s, qreal ratio) {
-    return QRectF(s.ink.topLeft() * ratio, s.ink.bottomRight() * ratio).toAlignedRect().adjusted(-2, -2, 2, 2);
+    return QRectF(s.ink.topLeft() * ratio, s.ink.bottomRight() * ratio)
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2);
 }
 
 }  // namespace
 
 void LinePictures::set_format(const QFont& font, const QList<qreal>& tabs) {
-    if (font == font_ && tabs == tabs_ && !shapes_.isEmpty()) return;
+    if (font == font_ && tabs == tabs_) return;
     if (font != font_) {
+        pieces_.clear();
         letters_.clear();
         faces_.clear();
+        face_fonts_.clear();
         letter_bytes_ = 0;
     }
     font_ = font;
@@ -53,21 +59,15 @@ void LinePictures::set_format(const QFont& font, const QList<qreal>& tabs) {
     picture_bytes_ = 0;
 }
 
-std::shared_ptr<const LinePictures::Shape> LinePictures::shape(const QString& text) {
-    if (auto found = shapes_.constFind(text); found != shapes_.constEnd()) return *found;
-    if (shapes_.size() >= kKeptShapes) {
-        shapes_.clear();
-        picture_bytes_ = 0;
-    }
-    auto shaped = std::make_shared<Shape>();
+std::shared_ptr<const LinePictures::Piece> LinePictures::piece(const QString& text) {
+    if (auto found = pieces_.constFind(text); found != pieces_.constEnd()) return *found;
+    if (pieces_.size() >= kKeptPieces) pieces_.clear();
+    auto shaped = std::make_shared<Piece>();
     shaped->layout.setText(text);
     shaped->layout.setFont(font_);
-    const bool tabbed = !tabs_.isEmpty() && text.contains(QLatin1Char('\t'));
+    const bool tabbed = text.contains(QLatin1Char('\t'));
     if (tabbed) {
         QTextOption option;
-        QList<QTextOption::Tab> stops;
-        for (qreal x : tabs_) stops.append(QTextOption::Tab(x, QTextOption::LeftTab));
-        option.setTabs(stops);
         option.setWrapMode(QTextOption::NoWrap);
         shaped->layout.setTextOption(option);
     }
@@ -84,8 +84,54 @@ std::shared_ptr<const LinePictures::Shape> LinePictures::shape(const QString& te
     line.setPosition(QPointF(0, 0));
     shaped->layout.endLayout();
     shaped->advance = line.naturalTextWidth();
-    shaped->height = line.ascent() + line.descent();
-    for (const QGlyphRun& run : shaped->layout.glyphRuns()) shaped->ink |= run.boundingRect();
+    shaped->ascent = line.ascent();
+    shaped->descent = line.descent();
+    for (const QGlyphRun& run : shaped->layout.glyphRuns()) {
+        shaped->ink |= run.boundingRect();
+        const QRawFont font = run.rawFont();
+        const QString face = QStringLiteral("%1|%2|%3|%4")
+                                 .arg(font.familyName(), font.styleName())
+                                 .arg(font.pixelSize())
+                                 .arg(font.weight());
+        auto known = faces_.constFind(face);
+        if (known == faces_.constEnd()) {
+            known = faces_.insert(face, face_fonts_.size());
+            face_fonts_.push_back(font);
+        }
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            shaped->glyphs.push_back({(*known << 32) | glyphs[i], positions[i]});
+    }
+    pieces_.insert(text, shaped);
+    return shaped;
+}
+
+std::shared_ptr<const LinePictures::Shape> LinePictures::shape(const QString& text) {
+    if (auto found = shapes_.constFind(text); found != shapes_.constEnd()) return *found;
+    if (shapes_.size() >= kKeptShapes) {
+        shapes_.clear();
+        picture_bytes_ = 0;
+    }
+    auto shaped = std::make_shared<Shape>();
+    // Each field starts at its tab stop, or right after the field before when that one reaches
+    // past it.
+    const QStringList fields = tabs_.isEmpty() ? QStringList{text} : text.split(QLatin1Char('\t'));
+    qreal x = 0, ascent = 0, descent = 0;
+    for (qsizetype j = 0; j < fields.size(); ++j) {
+        if (j > 0 && j - 1 < tabs_.size()) x = std::max(x, tabs_[j - 1]);
+        const std::shared_ptr<const Piece> field = piece(fields[j]);
+        shaped->parts.push_back({field, QPointF(x, 0)});
+        x += field->advance;
+        ascent = std::max(ascent, field->ascent);
+        descent = std::max(descent, field->descent);
+    }
+    shaped->advance = x;
+    shaped->height = ascent + descent;
+    for (Shape::Part& part : shaped->parts) {
+        part.at.setY(ascent - part.piece->ascent);  // on one baseline
+        if (!part.piece->ink.isEmpty()) shaped->ink |= part.piece->ink.translated(part.at);
+    }
     shapes_.insert(text, shaped);
     return shaped;
 }
@@ -113,7 +159,7 @@ void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colo
         in_screen_pixels(p, ratio, [&] { drawn = draw_from_letters(p, at, s, colour, ratio); });
         if (!drawn) {
             p.setPen(colour);
-            s.layout.draw(&p, origin);
+            for (const Shape::Part& part : s.parts) part.piece->layout.draw(&p, origin + part.at);
         }
         return;
     }
@@ -133,7 +179,7 @@ void LinePictures::keep_picture(const Shape& s, QColor colour, qreal ratio) {
             drawing.translate(-area.topLeft());
             drawing.scale(ratio, ratio);
             drawing.setPen(colour);
-            s.layout.draw(&drawing, QPointF(0, 0));
+            for (const Shape::Part& part : s.parts) part.piece->layout.draw(&drawing, part.at);
         }
     }
     const QRect ink = opaque_part(drawn);
@@ -144,12 +190,12 @@ void LinePictures::keep_picture(const Shape& s, QColor colour, qreal ratio) {
     picture_bytes_ += s.picture.sizeInBytes();
 }
 
-bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shape& s, QColor colour, qreal ratio) {
+bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shape& s, QColor colour,
+                                     qreal ratio) {
     // Lines drawn along: the letters alone would leave them out.
     if (font_.underline() || font_.overline() || font_.strikeOut()) return false;
     if (letters_colour_ != colour || letters_ratio_ != ratio) {
         letters_.clear();
-        faces_.clear();
         letter_bytes_ = 0;
         letters_colour_ = colour;
         letters_ratio_ = ratio;
@@ -159,27 +205,21 @@ bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shap
         QPoint pen;
     };
     std::vector<Placed> placed;
-    for (const QGlyphRun& run : s.layout.glyphRuns()) {
-        const QRawFont font = run.rawFont();
-        const QString face = QStringLiteral("%1|%2|%3|%4")
-                                 .arg(font.familyName(), font.styleName())
-                                 .arg(font.pixelSize())
-                                 .arg(font.weight());
-        auto known = faces_.constFind(face);
-        if (known == faces_.constEnd()) known = faces_.insert(face, static_cast<quint64>(faces_.size()));
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const quint64 key = (*known << 32) | glyphs[i];
-            auto found = letters_.find(key);
+    for (const Shape::Part& part : s.parts) {
+        for (const Piece::Glyph& glyph : part.piece->glyphs) {
+            auto found = letters_.find(glyph.letter);
             if (found == letters_.end()) {
                 // Bounded like the lines' pictures: past it, the line is drawn as a whole.
                 if (letter_bytes_ > kPictureBudget * ratio * ratio) return false;
-                const QRectF bounds = font.boundingRect(glyphs[i]);
-                const QRect area =
-                    QRectF(bounds.topLeft() * ratio, bounds.bottomRight() * ratio).toAlignedRect().adjusted(-2, -2, 2, 2);
-                Letter letter{QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
-                              area.topLeft()};
+                const QRawFont& font = face_fonts_[glyph.letter >> 32];
+                const auto index = static_cast<quint32>(glyph.letter & 0xffffffffu);
+                const QRectF bounds = font.boundingRect(index);
+                const QRect area = QRectF(bounds.topLeft() * ratio, bounds.bottomRight() * ratio)
+                                       .toAlignedRect()
+                                       .adjusted(-2, -2, 2, 2);
+                Letter letter{
+                    QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
+                    area.topLeft()};
                 letter.picture.fill(Qt::transparent);
                 QPainter p(&letter.picture);
                 p.translate(-area.topLeft());
@@ -187,7 +227,7 @@ bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shap
                 p.setPen(colour);
                 QGlyphRun one;
                 one.setRawFont(font);
-                one.setGlyphIndexes({glyphs[i]});
+                one.setGlyphIndexes({index});
                 one.setPositions({QPointF(0, 0)});
                 p.drawGlyphRun(QPointF(0, 0), one);
                 p.end();
@@ -196,10 +236,11 @@ bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shap
                 letter.picture = ink.isEmpty() ? QImage() : letter.picture.copy(ink);
                 letter.offset += ink.topLeft();
                 letter_bytes_ += letter.picture.sizeInBytes();
-                found = letters_.insert(key, std::move(letter));
+                found = letters_.insert(glyph.letter, std::move(letter));
             }
-            // On the nearest whole pixel of the screen: half a pixel at most, at letters this big.
-            placed.push_back({*found, QPoint(qRound(positions[i].x() * ratio), qRound(positions[i].y() * ratio))});
+            // On the nearest whole pixel of the screen: half a pixel at most.
+            const QPointF pen = part.at + glyph.pen;
+            placed.push_back({*found, QPoint(qRound(pen.x() * ratio), qRound(pen.y() * ratio))});
         }
     }
     // Every letter is at hand: only now does anything reach the target.

@@ -8,23 +8,45 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
 #include <memory>
+#include <vector>
 
 namespace tirabel::app {
 
 class LinePictures {
 public:
-    // A line of text shaped once.
-    struct Shape {
+    // A run of text shaped once: a field of a line (the part between its tabs), or a line
+    // without tabs.
+    struct Piece {
         QTextLayout layout;
         qreal advance = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+        QRectF ink;  // where its glyphs draw, from the layout's top-left
+        // Its letters: which (the face they are of, numbered as first met, and their glyph in
+        // it) and where their pens stand, from the layout's top-left.
+        struct Glyph {
+            quint64 letter;
+            QPointF pen;
+        };
+        std::vector<Glyph> glyphs;
+    };
+    // A line: its pieces, each at its place from the line's top-left, their baselines aligned.
+    struct Shape {
+        struct Part {
+            std::shared_ptr<const Piece> piece;
+            QPointF at;
+        };
+        std::vector<Part> parts;
+        qreal advance = 0;
         qreal height = 0;  // ascent and descent of the fonts it uses
-        QRectF ink;        // where its glyphs draw, from the layout's top-left
+        QRectF ink;        // where its glyphs draw, from the line's top-left
         mutable QImage picture;
-        mutable QPoint picture_offset;    // of its top-left from the layout's, in pixels of the screen
+        mutable QPoint picture_offset;    // of its top-left from the line's, in pixels of the screen
         mutable qreal picture_ratio = 0;  // the screen's pixels per point it was drawn for
         mutable QColor picture_colour;
         mutable int uses = 0;
@@ -35,6 +57,8 @@ public:
     void set_format(const QFont& font, const QList<qreal>& tabs = {});
     const QFont& font() const { return font_; }
 
+    // A line shaped: its fields each once, however many lines they come in (the names and
+    // departments of a list recur; mostly only the numbers are new).
     std::shared_ptr<const Shape> shape(const QString& text);
 
     // Draws the line with its layout's top-left at `origin` (on whole pixels of the screen) in
@@ -59,10 +83,14 @@ private:
 
     QFont font_;
     QList<qreal> tabs_;
+    std::shared_ptr<const Piece> piece(const QString& text);
+
     QHash<QString, std::shared_ptr<Shape>> shapes_;
+    QHash<QString, std::shared_ptr<const Piece>> pieces_;
     qint64 picture_bytes_ = 0;
-    // Letters by the face they are of (numbered as first met) and their glyph in it.
+    // The faces of the letters met, by name and by number.
     QHash<QString, quint64> faces_;
+    std::vector<QRawFont> face_fonts_;
     QHash<quint64, Letter> letters_;
     QColor letters_colour_;
     qreal letters_ratio_ = 0;

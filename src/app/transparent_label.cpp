@@ -396,16 +396,10 @@ std::vector<std::pair<qreal, qreal>> TransparentLabel::field_spans(qint64 i) con
     const Lines& l = lay_out();
     if (i < 0 || i >= l.lines.size()) return {};
     const Line& placed = line(l, i);
-    const QTextLayout& layout = placed.shape->layout;
-    const QString shown = layout.text();
-    const QTextLine line = layout.lineAt(0);
     std::vector<std::pair<qreal, qreal>> spans;
-    for (qsizetype start = 0; start <= shown.size();) {
-        qsizetype end = shown.indexOf(QLatin1Char('\t'), start);
-        if (end < 0) end = shown.size();
-        spans.emplace_back(placed.origin.x() + line.cursorToX(static_cast<int>(start)),
-                           placed.origin.x() + line.cursorToX(static_cast<int>(end)));
-        start = end + 1;
+    for (const LinePictures::Shape::Part& part : placed.shape->parts) {
+        const qreal left = placed.origin.x() + part.at.x();
+        spans.emplace_back(left, left + part.piece->advance);
     }
     return spans;
 }
