@@ -899,7 +899,8 @@ TEST_F(PackageTest, SecondStartWhileTheFolderProgramRuns) {
     EXPECT_EQ(read_bytes(folder / "tirabel"), read_bytes(installed_)) << "the busy copy was not replaced";
 
     ASSERT_TRUE(session_.press_keys({"Return"}));
-    EXPECT_EQ(session_.wait_for_exit(10s), std::optional<int>(0)) << "the second program did not end";
+    // Through the launcher too, the status says the draw did not start.
+    EXPECT_EQ(session_.wait_for_exit(10s), std::optional<int>(1)) << "the second program did not end with 1";
     EXPECT_TRUE(session_.other_program_running(first)) << "the first program ended";
     const auto windows = session_.find_windows_by_name(kMainWindowTitle);
     EXPECT_NE(std::find(windows.begin(), windows.end(), first_window), windows.end())
