@@ -32,6 +32,7 @@ usage() {
     cat <<'EOF'
 用法：tirabel [文件夹]
       tirabel --import 名单文件 [--no-header] [--force] [文件夹]
+      tirabel --export 文件.xlsx|文件.csv [--force] [文件夹]
       tirabel --version
 
 把“文件夹”当作一场抽奖活动的文件夹并在那里启动抽奖程序。文件夹不存在时会新建；
@@ -42,6 +43,10 @@ usage() {
 除外）写成文件夹里的 抽奖号码库.txt：每行一人，各列按表格里显示的样子、用制表符分开；
 表格上方只占一格的标题行和表头不算在名单里（第一行就是名单时加 --no-header）。已有的
 抽奖号码库.txt 只有加 --force 才会被替换；文件夹里正在抽奖时不导入。只导入，不启动抽奖。
+
+--export 把文件夹里的 抽奖结果.txt 导出成 Excel、WPS 能打开的表格（.xlsx，或 UTF-8 的
+.csv）：每名中奖人一行，列出名单的各列、奖项、抽取顺序，放弃了奖项的在备注栏写“放弃”。
+已有的文件只有加 --force 才会被替换。
 EOF
 }
 
@@ -64,10 +69,14 @@ sheet_file=
 no_header=
 force=
 case ${1-} in
---import)
+--import | --export)
     sheet_command=${1#--}
     [ $# -ge 2 ] || {
-        say "--import 后面要写名单文件（.xlsx、.xls 或 .csv）"
+        if [ "$sheet_command" = import ]; then
+            say "--import 后面要写名单文件（.xlsx、.xls 或 .csv）"
+        else
+            say "--export 后面要写导出的文件（.xlsx 或 .csv）"
+        fi
         usage >&2
         exit 2
     }
@@ -135,7 +144,10 @@ if [ -n "$sheet_command" ]; then
     if [ -e "$folder" ] && [ ! -d "$folder" ]; then
         fail "“$folder”不是文件夹，什么也没有改动"
     fi
-    exec /usr/bin/python3 -B -E -s "$sheets" import "$sheet_file" "$folder/$pool_name" $no_header $force
+    if [ "$sheet_command" = import ]; then
+        exec /usr/bin/python3 -B -E -s "$sheets" import "$sheet_file" "$folder/$pool_name" $no_header $force
+    fi
+    exec /usr/bin/python3 -B -E -s "$sheets" export "$sheet_file" "$folder" $force
 fi
 
 if [ -d "$folder" ]; then

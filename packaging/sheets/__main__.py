@@ -1,6 +1,7 @@
-# The spreadsheet side of the launcher: tirabel --import.
+# The spreadsheet side of the launcher: tirabel --import and tirabel --export.
 #
 #   sheets import FILE LIST [--no-header] [--force]   a participant list from a sheet
+#   sheets export FILE FOLDER [--force]               FOLDER's winners as a sheet
 #   sheets convert FILE                               (the importer's converter process)
 #
 # Every message is one Chinese line; exit status 0 when the file was written, 1 when not
@@ -61,11 +62,19 @@ def main(argv):
 
     flags = {a for a in argv[3:] if a.startswith("--")}
     try:
-        if len(argv) < 3 or argv[0] != "import" or flags - {"--no-header", "--force"}:
-            raise Refusal("用法：tirabel --import 名单文件 [--no-header] [--force] [文件夹]")
-        import import_list
+        if len(argv) < 3 or argv[0] not in ("import", "export") or flags - {"--no-header", "--force"}:
+            raise Refusal(
+                "用法：tirabel --import 名单文件 [--no-header] [--force] [文件夹]；"
+                "tirabel --export 文件.xlsx|文件.csv [--force] [文件夹]"
+            )
+        if argv[0] == "import":
+            import import_list
 
-        import_list.run(argv[1], argv[2], "--no-header" in flags, "--force" in flags)
+            import_list.run(argv[1], argv[2], "--no-header" in flags, "--force" in flags)
+        else:
+            import export_results
+
+            export_results.run(argv[1], argv[2], "--force" in flags)
         return 0
     except Refusal as refusal:
         complain(str(refusal))

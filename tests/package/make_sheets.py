@@ -167,6 +167,7 @@ open("像UTF-8的GBK.csv", "wb").write(gbk)
 open("像UTF-8的名单.csv", "wb").write("\ufeffname\r\n鍚嶅崟\r\n".encode())
 open("Unicode文本.csv", "wb").write(codecs.BOM_UTF16_LE + "号码\t姓名\t部门\r\n1\t张三\t销售部\r\n2\t李四\t研发部\r\n".encode("utf-16-le"))
 open("长字段.csv", "wb").write(("号码,说明\r\n1," + "长" * 200000 + "\r\n2,短\r\n").encode("utf-8"))
+open("员工.csv", "wb").write("\ufeff工号,姓名,部门\r\n000101,张三,销售部\r\n000102,李四\r\n=1+1,王五,研发部\r\n".encode())
 open("分号.csv", "wb").write("号码;姓名\r\n1;张三\r\n2;李四\r\n".encode("gb18030"))
 
 # Lists at the draw program's limit and one byte over: one header cell, then rows of one

@@ -370,6 +370,7 @@ TEST_F(PackageTest, ManualPagesInEnglishAndChinese) {
     const char* const both_tell[] = {"TIRABEL(1)",
                                      "--version",
                                      "--import",
+                                     "--export",
                                      "--no-header",
                                      "--force",
                                      "-h, --help",
@@ -1006,6 +1007,97 @@ TEST_F(PackageTest, CellsReadAsTheirFormatsShowThem) {
     ASSERT_EQ(lines.size(), std::size(cases)) << shown.output;
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], cases[i].shown) << cases[i].value << " as " << (cases[i].code ? cases[i].code : "(built in)");
+}
+
+// tirabel --export: the winners back to the office as a sheet. A list imported, a real draw of
+// all three entries, the last winner forfeited; the sheet read back with openpyxl, the CSV as
+// bytes: every winner with the fields of its entry, its level and its place in the order of
+// drawing, the forfeited one marked.
+TEST_F(PackageTest, ExportGivesTheWinnersBackAsASheet) {
+    const fs::path place = session_.temp_root() / "导出 结果";
+    ASSERT_NO_FATAL_FAILURE(make_sheets(place));
+    const fs::path folder = place / "活动";
+    make_event_folder(folder);
+    write_bytes(folder / kConfigFileName, event_config());
+    std::string said;
+    ASSERT_EQ(run_launcher_to_end({"--import", "员工.csv", "--force", folder.string()}, place, said), 0) << said;
+
+    // The results file of this folder once it has `count` lines.
+    auto results_of_folder = [&](std::size_t count) {
+        Session::wait_until([&] { return crlf_lines(read_bytes(folder / kResultsFileName)).size() >= count; }, 5s);
+        return crlf_lines(read_bytes(folder / kResultsFileName));
+    };
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, place));
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(500);
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    // The batch of three empties the pool of three: the program says so.
+    ASSERT_FALSE(wait_for_box(kDefaultCaption).empty());
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    ASSERT_EQ(results_of_folder(3).size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuForfeit));
+    ASSERT_FALSE(wait_for_box(kForfeitCaption).empty());
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    const std::vector<std::string> results = results_of_folder(4);
+    session_.stop_program();
+    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(results[3], text::gbk("                        (上一个中奖人放弃)"));
+
+    // The rows the sheet must hold, from the results file: fields, level, order, remark.
+    std::vector<std::string> expected = {"名单第1列|名单第2列|名单第3列|奖项|抽取顺序|备注"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string line = text::to_utf8(results[i]);
+        const std::string suffix = std::string("  ------  ") + kLevelName;
+        ASSERT_TRUE(line.ends_with(suffix)) << line;
+        std::string fields = line.substr(0, line.size() - suffix.size());
+        std::replace(fields.begin(), fields.end(), '\t', '|');
+        if (std::count(fields.begin(), fields.end(), '|') == 1) fields += "|";  // a row of two fields
+        expected.push_back(fields + "|" + kLevelName + "|#" + std::to_string(i + 1) + "|" + (i == 2 ? "放弃" : ""));
+    }
+
+    ASSERT_EQ(run_launcher_to_end({"--export", "中奖名单.xlsx", folder.string()}, place, said), 0) << said;
+    EXPECT_NE(said.find("把 3 名中奖人导出到了"), std::string::npos) << said;
+    EXPECT_NE(said.find("其中 1 名放弃了奖项"), std::string::npos) << said;
+    const CommandResult sheet = session_.run(
+        {"/usr/bin/python3", "-c",
+         "import sys, openpyxl\n"
+         "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+         "    print('|'.join('' if v is None else v if isinstance(v, str) else '#%d' % v for v in row))",
+         (place / "中奖名单.xlsx").string()},
+        60);
+    EXPECT_EQ(lines_of(sheet.output), expected);
+
+    ASSERT_EQ(run_launcher_to_end({"--export", "中奖名单.csv", folder.string()}, place, said), 0) << said;
+    std::string csv = "\xEF\xBB\xBF";
+    for (std::string row : expected) {
+        std::replace(row.begin(), row.end(), '|', ',');
+        std::erase(row, '#');
+        // A cell Excel would take for a formula is kept text by an apostrophe.
+        if (row.starts_with("=")) row = "'" + row;
+        csv += row + "\r\n";
+    }
+    EXPECT_EQ(read_bytes(place / "中奖名单.csv"), csv);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } refusals[] = {
+        {"an existing file", {"--export", "中奖名单.xlsx", folder.string()}, 1, "已经存在"},
+        {"an existing file with --force", {"--export", "中奖名单.xlsx", "--force", folder.string()}, 0, "导出到了"},
+        {"another kind of file", {"--export", "中奖名单.txt", folder.string()}, 1, "只能导出为 .xlsx 或 .csv"},
+        {"a folder without results", {"--export", "空.xlsx", place.string()}, 1, "没有抽奖结果"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        const std::vector<std::string> before = names_in(place);
+        EXPECT_EQ(run_launcher_to_end(r.args, place, said), r.status) << said;
+        EXPECT_NE(said.find(r.said), std::string::npos) << said;
+        EXPECT_EQ(foreign_lines(said), std::vector<std::string>{});
+        EXPECT_EQ(names_in(place), before);
+    }
 }
 
 // A folder the operator may not write to: the launcher says so, naming the folder, and leaves
