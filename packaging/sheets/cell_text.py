@@ -58,6 +58,18 @@ def _decimal(value):
 # --- Reading a format code ---------------------------------------------------------------------
 
 _DATE_LETTERS = set("ymdhsaeYMDHSAE")
+# Characters that stand for themselves in the format language: digit places, the decimal point,
+# the thousands separator, percent, a fraction's bar, the text.
+_SIGNS = {
+    "0": "digit",
+    "#": "digit",
+    "?": "digit",
+    ".": "point",
+    ",": "comma",
+    "%": "percent",
+    "/": "slash",
+    "@": "at",
+}
 
 
 class Section:
@@ -165,24 +177,9 @@ def _parse_section(text):
             s.tokens.append(("date", text[i:j].lower()))
             s.is_date = True
             i = j
-        elif c in "0#?":
-            s.tokens.append(("digit", c))
-            i += 1
-        elif c == ".":
-            s.tokens.append(("point", "."))
-            i += 1
-        elif c == ",":
-            s.tokens.append(("comma", ","))
-            i += 1
-        elif c == "%":
-            s.tokens.append(("percent", "%"))
-            i += 1
-        elif c == "/":
-            s.tokens.append(("slash", "/"))
-            i += 1
-        elif c == "@":
-            s.tokens.append(("at", "@"))
-            s.is_text = True
+        elif c in _SIGNS:
+            s.tokens.append((_SIGNS[c], c))
+            s.is_text = s.is_text or c == "@"
             i += 1
         else:
             s.tokens.append(("lit", c))
@@ -284,7 +281,8 @@ def date_text(serial, section, date1904=False):
                     name = datetime.date(2001, 1, 1 + weekday).strftime("%A")
                     out.append(name[:3] if w == 3 else name)
             elif c == "a":
-                out.append(CHINESE_DAY[weekday] if w == 3 else "星期" + CHINESE_DAY[weekday] if w >= 4 else text)
+                day = CHINESE_DAY[weekday]
+                out.append(day if w == 3 else "星期" + day if w >= 4 else text)
             elif c == "h":
                 h = (hour % 12 or 12) if twelve else hour
                 out.append("%02d" % h if w >= 2 else str(h))

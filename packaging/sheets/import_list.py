@@ -25,8 +25,9 @@ from say import Refusal, say
 # longer list would leave its pool empty. The package tests import a list of exactly this size
 # and one a byte longer, so the two numbers cannot part.
 LIST_LIMIT = 256 * 1024 * 1024
-# What the converter may take. A list at LIST_LIMIT from a sheet of many short cells needs about
-# a gigabyte of Python objects at its peak; a zip bomb or a billion-laughs XML would take all.
+# What the converter may take. A sheet of a million rows of three columns (a 19 MB .xlsx) peaks
+# at about 250 MB; a shared string table of 256 MiB of short names needs a few times that. A zip
+# whose directory lies about its sizes, or XML that expands, would take all the machine has.
 MEMORY_LIMIT = 3 << 30
 TIME_LIMIT_SECONDS = 300
 
@@ -127,7 +128,8 @@ class ListBuilder:
 def convert(source, builder):
     """Runs the converter on `source` and feeds its rows to `builder`; returns its notes."""
     errors = tempfile.TemporaryFile()
-    command = [sys.executable, "-B", "-E", "-s", os.path.dirname(os.path.abspath(__file__)), "convert", source]
+    here = os.path.dirname(os.path.abspath(__file__))
+    command = [sys.executable, "-B", "-E", "-s", here, "convert", source]
     process = subprocess.Popen(
         command,
         stdin=subprocess.DEVNULL,

@@ -148,7 +148,9 @@ def rows_xlsx(path, notes):
     source = sheet._get_source()
     try:
         # Dates are numbers here: cell_text renders them in their format.
-        parser = RowParser(source, sheet._shared_strings, data_only=True, epoch=book.epoch, date_formats=set())
+        parser = RowParser(
+            source, sheet._shared_strings, data_only=True, epoch=book.epoch, date_formats=set()
+        )
         hidden_columns = None
         for number, cells in parser.parse():
             if hidden_columns is None:
@@ -156,7 +158,8 @@ def rows_xlsx(path, notes):
                 hidden_columns = set()
                 for attrs in parser.column_dimensions.values():
                     if attrs.get("hidden") in ("1", "true"):
-                        hidden_columns.update(range(int(attrs["min"]), int(attrs.get("max", attrs["min"])) + 1))
+                        first = int(attrs["min"])
+                        hidden_columns.update(range(first, int(attrs.get("max", first)) + 1))
                 notes.hidden_columns = len(hidden_columns)
             attrs = parser.row_dimensions.get(str(number))
             if attrs and attrs.get("hidden") in ("1", "true"):
@@ -259,7 +262,9 @@ def _common(text):
     ASCII at all."""
     wide = sum(1 for ch in text if ch >= "\x80")
     common = sum(
-        1 for ch in text if "\u4e00" <= ch <= "\u9fff" or "\u3000" <= ch <= "\u303f" or "\uff00" <= ch <= "\uffef"
+        1
+        for ch in text
+        if "\u4e00" <= ch <= "\u9fff" or "\u3000" <= ch <= "\u303f" or "\uff00" <= ch <= "\uffef"
     )
     return common, wide
 
@@ -275,7 +280,7 @@ def csv_encoding(path):
         if head.startswith(codecs.BOM_UTF16_LE) or head.startswith(codecs.BOM_UTF16_BE):
             return "utf-16"
         f.seek(0)
-        readings = {"utf-8": codecs.getincrementaldecoder("utf-8")(), "gb18030": codecs.getincrementaldecoder("gb18030")()}
+        readings = {name: codecs.getincrementaldecoder(name)() for name in ("utf-8", "gb18030")}
         samples = {name: [] for name in readings}
         sampled = {name: 0 for name in readings}
         while readings:
@@ -329,7 +334,9 @@ def rows_csv(path, notes):
     encoding = csv_encoding(path)
     if encoding is None:
         raise ValueError("neither UTF-8 nor GB18030")
-    notes.encoding = {"utf-8-sig": "UTF-8", "utf-8": "UTF-8", "utf-16": "UTF-16", "gb18030": "GB18030"}[encoding]
+    notes.encoding = {"utf-8-sig": "UTF-8", "utf-8": "UTF-8", "utf-16": "UTF-16", "gb18030": "GB18030"}[
+        encoding
+    ]
     with open(path, encoding=encoding, newline="") as f:
         delimiter = _delimiter(f)
     notes.delimiter = {"\t": "制表符", ",": "逗号", ";": "分号"}[delimiter]

@@ -675,7 +675,12 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
         std::optional<Entries> entries;  // nullopt: no list (and no folder)
         bool utf8 = false;               // the list in UTF-8 with a byte-order mark
     } cases[] = {
-        {"an .xlsx sheet", {"名单.xlsx", "活动"}, nullptr, 0, {"导入了 3 条名单", "第一条：1001\t张三\t销售部"}, xlsx_list},
+        {"an .xlsx sheet",
+         {"名单.xlsx", "活动"},
+         nullptr,
+         0,
+         {"导入了 3 条名单", "第一条：1001\t张三\t销售部"},
+         xlsx_list},
         {"its header kept with --no-header",
          {"名单.xlsx", "--no-header", "活动"},
          nullptr,
@@ -686,7 +691,8 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
          {"标题.xlsx", "活动"},
          nullptr,
          0,
-         {"导入了 2 条名单", "标题行没有算在名单里：2026年会抽奖名单", "表头没有算在名单里：序号\t姓名\t部门"},
+         {"导入了 2 条名单", "标题行没有算在名单里：2026年会抽奖名单",
+          "表头没有算在名单里：序号\t姓名\t部门"},
          Entries{"1\t张三\t销售部", "2\t李四\t研发部"}},
         {"numbers, dates and times as formatted",
          {"格式.xlsx", "活动"},
@@ -700,7 +706,12 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
          0,
          {"导入了 2 条名单", "1 个控制字符", "第 C 列有 1 个公式没有保存计算结果"},
          Entries{"1\t张 三\t张三先生", "2\t_x0001_李四"}},
-        {"formulas without saved values only", {"只有公式.xlsx", "活动"}, nullptr, 1, {"第 A 列有 2 个公式没有保存计算结果", "没有导入"}, std::nullopt},
+        {"formulas without saved values only",
+         {"只有公式.xlsx", "活动"},
+         nullptr,
+         1,
+         {"第 A 列有 2 个公式没有保存计算结果", "没有导入"},
+         std::nullopt},
         {"the first visible sheet, a filtered row left out",
          {"隐藏.xlsx", "活动"},
          nullptr,
@@ -713,7 +724,12 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
          0,
          {"导入了 2 条名单", "跳过了隐藏的工作表“去年”", "1 行没有导入"},
          Entries{"003001\t孙八\t2020年1月1日", "003003\t周九\t2020年1月3日"}},
-        {"a .csv with a byte-order mark", {"名单.csv", "活动"}, nullptr, 0, {"第一条：2001\t王五"}, Entries{"2001\t王五", "2002\t赵,六"}},
+        {"a .csv with a byte-order mark",
+         {"名单.csv", "活动"},
+         nullptr,
+         0,
+         {"第一条：2001\t王五"},
+         Entries{"2001\t王五", "2002\t赵,六"}},
         {"NUL, Ctrl-Z and others inside names",
          {"控制字符.csv", "活动"},
          nullptr,
@@ -726,9 +742,20 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
          0,
          {"导入了 4 条名单"},
          Entries{"1\t'张三", "2\t李四", "3\t王五'", "4\t赵六"}},
-        {"GBK that is valid UTF-8 too", {"像UTF-8的GBK.csv", "活动"}, nullptr, 0, {"GB18030"}, Entries{"郑伟", "谢英", "石平"}},
+        {"GBK that is valid UTF-8 too",
+         {"像UTF-8的GBK.csv", "活动"},
+         nullptr,
+         0,
+         {"GB18030"},
+         Entries{"郑伟", "谢英", "石平"}},
         // The program would take these GB18030 bytes for UTF-8 (名单): the list says what it is.
-        {"a list whose GB18030 would read as UTF-8", {"像UTF-8的名单.csv", "活动"}, nullptr, 0, {"导入了 1 条名单"}, Entries{"鍚嶅崟"}, true},
+        {"a list whose GB18030 would read as UTF-8",
+         {"像UTF-8的名单.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 1 条名单"},
+         Entries{"鍚嶅崟"},
+         true},
         {"Excel's Unicode text saved as .csv",
          {"Unicode文本.csv", "活动"},
          nullptr,
@@ -741,11 +768,12 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
          nullptr,
          0,
          {"导入了 2 条名单"},
-         Entries{"1\t" + [] {
-                     std::string s;
-                     for (int i = 0; i < 200000; ++i) s += "长";
-                     return s;
-                 }(),
+         Entries{"1\t" +
+                     [] {
+                         std::string s;
+                         for (int i = 0; i < 200000; ++i) s += "长";
+                         return s;
+                     }(),
                  "2\t短"}},
         {"a list one byte over the program's limit",
          {"上限加一.xlsx", "活动"},
@@ -753,13 +781,23 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
          1,
          {std::to_string(store::kListLimit + 1) + " 字节", std::to_string(store::kListLimit) + " 字节"},
          std::nullopt},
-        {"a zip whose directory claims 4 GiB", {"炸弹.xlsx", "活动"}, nullptr, 1, {"xl/styles.xml", "4095 MiB"}, std::nullopt},
+        {"a zip whose directory claims 4 GiB",
+         {"炸弹.xlsx", "活动"},
+         nullptr,
+         1,
+         {"xl/styles.xml", "4095 MiB"},
+         std::nullopt},
         {"a zip packed a thousand to one", {"压缩比.xlsx", "活动"}, nullptr, 1, {"压缩了"}, std::nullopt},
         {"an empty sheet", {"空表.xlsx", "活动"}, nullptr, 1, {"没有名单"}, std::nullopt},
         {"a damaged file", {"坏的.xlsx", "活动"}, nullptr, 1, {"无法读取"}, std::nullopt},
         {"a file of another kind", {"名单.txt", "活动"}, nullptr, 1, {".xlsx、.xls 或 .csv"}, std::nullopt},
         {"an existing list", {"名单.xlsx", "活动"}, "A0001\r\n", 1, {"--force"}, Entries{"A0001"}},
-        {"an existing list with --force", {"名单.xlsx", "--force", "活动"}, "A0001\r\n", 0, {"导入了 3 条名单"}, xlsx_list},
+        {"an existing list with --force",
+         {"名单.xlsx", "--force", "活动"},
+         "A0001\r\n",
+         0,
+         {"导入了 3 条名单"},
+         xlsx_list},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -793,7 +831,8 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
         ASSERT_EQ(pool.size(), c.entries->size());
         for (std::size_t i = 0; i < pool.size(); ++i) EXPECT_EQ(text::to_utf8(pool[i]), (*c.entries)[i]);
         if (c.status == 0) {
-            EXPECT_NE(said.find("导入了 " + std::to_string(pool.size()) + " 条名单"), std::string::npos) << said;
+            EXPECT_NE(said.find("导入了 " + std::to_string(pool.size()) + " 条名单"), std::string::npos)
+                << said;
         }
     }
 }
@@ -825,15 +864,15 @@ TEST_F(PackageTest, ImportMeetsAnotherImportADrawAndAKill) {
 
     // Two imports into one empty folder, neither with --force: the first is held for two
     // seconds at its rename, and the second starts once the first has its temporary file.
-    const CommandResult race = session_.run(
-        {"sh", "-c",
-         "cd \"$1\" || exit; L=\"$2\"; F=\"$3\";"
-         " strace -f -qq -o /dev/null -e trace=renameat2 -e inject=renameat2:delay_enter=2000000"
-         "   \"$L\" --import 名单.xlsx \"$F\" > a.said 2>&1 & a=$!;"
-         " until ls \"$F\"/.*.tmp-* > /dev/null 2>&1; do sleep 0.02; done;"
-         " \"$L\" --import 名单.csv \"$F\" > b.said 2>&1; echo b=$?; wait $a; echo a=$?",
-         "sh", place.string(), launcher, folder.string()},
-        60);
+    const CommandResult race =
+        session_.run({"sh", "-c",
+                      "cd \"$1\" || exit; L=\"$2\"; F=\"$3\";"
+                      " strace -f -qq -o /dev/null -e trace=renameat2 -e inject=renameat2:delay_enter=2000000"
+                      "   \"$L\" --import 名单.xlsx \"$F\" > a.said 2>&1 & a=$!;"
+                      " until ls \"$F\"/.*.tmp-* > /dev/null 2>&1; do sleep 0.02; done;"
+                      " \"$L\" --import 名单.csv \"$F\" > b.said 2>&1; echo b=$?; wait $a; echo a=$?",
+                      "sh", place.string(), launcher, folder.string()},
+                     60);
     const std::string a_said = read_bytes(place / "a.said");
     const std::string b_said = read_bytes(place / "b.said");
     const bool a_won = race.output.find("a=0") != std::string::npos;
@@ -854,9 +893,11 @@ TEST_F(PackageTest, ImportMeetsAnotherImportADrawAndAKill) {
     ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, place));
     const pid_t draw = session_.program_pid();
     std::string said;
-    EXPECT_EQ(run_launcher_to_end({"--import", "名单.xlsx", "--force", folder.string()}, place, said), 1) << said;
+    EXPECT_EQ(run_launcher_to_end({"--import", "名单.xlsx", "--force", folder.string()}, place, said), 1)
+        << said;
     EXPECT_NE(said.find("正在抽奖"), std::string::npos) << said;
-    EXPECT_NE(said.find("进程号 " + std::to_string(draw)), std::string::npos) << "the draw is not named: " << said;
+    EXPECT_NE(said.find("进程号 " + std::to_string(draw)), std::string::npos)
+        << "the draw is not named: " << said;
     EXPECT_EQ(read_bytes(folder / kPoolFileName), read_bytes(samples_ / kPoolFileName));
     EXPECT_TRUE(session_.other_program_running(draw));
     session_.kill_other_program(draw);
@@ -877,7 +918,8 @@ TEST_F(PackageTest, ImportMeetsAnotherImportADrawAndAKill) {
     EXPECT_TRUE(left[1].starts_with(std::string(".") + kPoolFileName + ".tmp-")) << left[1];
     ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, place));
     for (const std::string& name : names_in(folder))
-        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "the killed import's file is still there: " << name;
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos)
+            << "the killed import's file is still there: " << name;
 }
 
 // Ctrl-C, a closed standard output and a reader that goes away: a Chinese line or nothing, never
@@ -899,16 +941,22 @@ TEST_F(PackageTest, ImportInterruptedOrUnheardSaysWhetherItWrote) {
         const char* said;  // nullptr: nothing at all
         bool written;
     } cases[] = {
-        {"Ctrl-C while the list is written", traced("fsync", "signal=INT"), 1, "被中断了，没有写入任何文件", false},
+        {"Ctrl-C while the list is written", traced("fsync", "signal=INT"), 1, "被中断了，没有写入任何文件",
+         false},
         {"Ctrl-C as the list takes its name", traced("renameat2", "signal=INT"), 0, "已经写好了", true},
         {"standard output closed", {"sh", "-c", "exec \"$@\" >&-", "sh"}, 0, nullptr, true},
-        {"the reader gone (| true)", {"bash", "-c", "set -o pipefail; \"$@\" | true", "bash"}, 0, nullptr, true},
+        {"the reader gone (| true)",
+         {"bash", "-c", "set -o pipefail; \"$@\" | true", "bash"},
+         0,
+         nullptr,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder);
         std::string said;
-        EXPECT_EQ(run_launcher_to_end({"--import", "名单.xlsx", folder.string()}, place, said, std::nullopt, c.through),
+        EXPECT_EQ(run_launcher_to_end({"--import", "名单.xlsx", folder.string()}, place, said, std::nullopt,
+                                      c.through),
                   c.status)
             << said;
         if (c.said) {
@@ -927,9 +975,11 @@ TEST_F(PackageTest, ImportInterruptedOrUnheardSaysWhetherItWrote) {
     // workbook that unpacks beyond what the directory said ends that process, not the machine.
     fs::remove_all(folder);
     const fs::path trace = place / "limits.trace";
-    std::vector<std::string> argv = {"strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=prlimit64,setrlimit"};
+    std::vector<std::string> argv = {
+        "strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=prlimit64,setrlimit"};
     std::string said;
-    EXPECT_EQ(run_launcher_to_end({"--import", "名单.xlsx", folder.string()}, place, said, std::nullopt, argv), 0)
+    EXPECT_EQ(
+        run_launcher_to_end({"--import", "名单.xlsx", folder.string()}, place, said, std::nullopt, argv), 0)
         << said;
     const std::string limits = read_bytes(trace);
     EXPECT_NE(limits.find("RLIMIT_AS, {rlim_cur=3145728*1024"), std::string::npos) << limits;
@@ -990,23 +1040,26 @@ TEST_F(PackageTest, CellsReadAsTheirFormatsShowThem) {
         {"5", "@", 49, "5"},
     };
     std::string script =
-        "import sys\nsys.path.insert(0, sys.argv[1])\nfrom cell_text import format_number\nfor v, code, i in [\n";
+        "import sys\nsys.path.insert(0, sys.argv[1])\nfrom cell_text import format_number\nfor v, code, i in "
+        "[\n";
     auto python_text = [](const char* s) {
         std::string out = "'";
-        for (const char* p = s; *p; ++p) out += (*p == '\'' || *p == '\\') ? std::string("\\") + *p : std::string(1, *p);
+        for (const char* p = s; *p; ++p)
+            out += (*p == '\'' || *p == '\\') ? std::string("\\") + *p : std::string(1, *p);
         return out + "'";
     };
     for (const auto& c : cases)
         script += std::string("(") + c.value + ", " + (c.code ? python_text(c.code) : "None") + ", " +
                   (c.format_id < 0 ? "None" : std::to_string(c.format_id)) + "),\n";
     script += "]:\n    print(format_number(v, code, False, i))\n";
-    const CommandResult shown =
-        session_.run({"/usr/bin/python3", "-B", "-c", script, (root_ / "usr/lib/tirabel/sheets").string()}, 60);
+    const CommandResult shown = session_.run(
+        {"/usr/bin/python3", "-B", "-c", script, (root_ / "usr/lib/tirabel/sheets").string()}, 60);
     ASSERT_EQ(shown.exit_code, 0) << shown.output;
     const std::vector<std::string> lines = lines_of(shown.output);
     ASSERT_EQ(lines.size(), std::size(cases)) << shown.output;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i], cases[i].shown) << cases[i].value << " as " << (cases[i].code ? cases[i].code : "(built in)");
+        EXPECT_EQ(lines[i], cases[i].shown)
+            << cases[i].value << " as " << (cases[i].code ? cases[i].code : "(built in)");
 }
 
 // tirabel --export: the winners back to the office as a sheet. A list imported, a real draw of
@@ -1020,11 +1073,13 @@ TEST_F(PackageTest, ExportGivesTheWinnersBackAsASheet) {
     make_event_folder(folder);
     write_bytes(folder / kConfigFileName, event_config());
     std::string said;
-    ASSERT_EQ(run_launcher_to_end({"--import", "员工.csv", "--force", folder.string()}, place, said), 0) << said;
+    ASSERT_EQ(run_launcher_to_end({"--import", "员工.csv", "--force", folder.string()}, place, said), 0)
+        << said;
 
     // The results file of this folder once it has `count` lines.
     auto results_of_folder = [&](std::size_t count) {
-        Session::wait_until([&] { return crlf_lines(read_bytes(folder / kResultsFileName)).size() >= count; }, 5s);
+        Session::wait_until([&] { return crlf_lines(read_bytes(folder / kResultsFileName)).size() >= count; },
+                            5s);
         return crlf_lines(read_bytes(folder / kResultsFileName));
     };
     ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, place));
@@ -1053,7 +1108,8 @@ TEST_F(PackageTest, ExportGivesTheWinnersBackAsASheet) {
         std::string fields = line.substr(0, line.size() - suffix.size());
         std::replace(fields.begin(), fields.end(), '\t', '|');
         if (std::count(fields.begin(), fields.end(), '|') == 1) fields += "|";  // a row of two fields
-        expected.push_back(fields + "|" + kLevelName + "|#" + std::to_string(i + 1) + "|" + (i == 2 ? "放弃" : ""));
+        expected.push_back(fields + "|" + kLevelName + "|#" + std::to_string(i + 1) + "|" +
+                           (i == 2 ? "放弃" : ""));
     }
 
     ASSERT_EQ(run_launcher_to_end({"--export", "中奖名单.xlsx", folder.string()}, place, said), 0) << said;
@@ -1086,8 +1142,14 @@ TEST_F(PackageTest, ExportGivesTheWinnersBackAsASheet) {
         const char* said;
     } refusals[] = {
         {"an existing file", {"--export", "中奖名单.xlsx", folder.string()}, 1, "已经存在"},
-        {"an existing file with --force", {"--export", "中奖名单.xlsx", "--force", folder.string()}, 0, "导出到了"},
-        {"another kind of file", {"--export", "中奖名单.txt", folder.string()}, 1, "只能导出为 .xlsx 或 .csv"},
+        {"an existing file with --force",
+         {"--export", "中奖名单.xlsx", "--force", folder.string()},
+         0,
+         "导出到了"},
+        {"another kind of file",
+         {"--export", "中奖名单.txt", folder.string()},
+         1,
+         "只能导出为 .xlsx 或 .csv"},
         {"a folder without results", {"--export", "空.xlsx", place.string()}, 1, "没有抽奖结果"},
     };
     for (const auto& r : refusals) {
