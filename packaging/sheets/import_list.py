@@ -118,9 +118,10 @@ class ListBuilder:
             self.first = text
 
     def list_bytes(self):
-        if read_by_the_program_as_utf8(self.data):
-            # Rare: the program would misread these GB18030 bytes. The same text in UTF-8 with a
-            # byte-order mark is read as written.
+        if self.data.startswith(b"\xef\xbb\xbf") or read_by_the_program_as_utf8(self.data):
+            # Rare: the program would misread these GB18030 bytes (锘开 begins with EF BB BF, a
+            # UTF-8 byte-order mark to the program). The same text in UTF-8 with a byte-order mark
+            # is read as written.
             return b"\xef\xbb\xbf" + bytes(self.data).decode("gb18030").encode("utf-8")
         return self.data
 

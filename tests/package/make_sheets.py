@@ -165,6 +165,8 @@ gbk.decode("utf-8")  # valid UTF-8 too, or the case would show nothing
 open("像UTF-8的GBK.csv", "wb").write(gbk)
 # A name whose GB18030 bytes are also UTF-8 Chinese (鍚嶅崟 is E5 90 8D E5 8D 95, UTF-8 for 名单).
 open("像UTF-8的名单.csv", "wb").write("\ufeffname\r\n鍚嶅崟\r\n".encode())
+# One whose GB18030 begins as a UTF-8 byte-order mark does (锘开 is EF BB BF AA).
+open("像BOM的名单.csv", "wb").write("\ufeffname\r\n锘开\r\n张三\r\n".encode())
 open("Unicode文本.csv", "wb").write(codecs.BOM_UTF16_LE + "号码\t姓名\t部门\r\n1\t张三\t销售部\r\n2\t李四\t研发部\r\n".encode("utf-16-le"))
 open("长字段.csv", "wb").write(("号码,说明\r\n1," + "长" * 200000 + "\r\n2,短\r\n").encode("utf-8"))
 open("员工.csv", "wb").write("\ufeff工号,姓名,部门\r\n000101,张三,销售部\r\n000102,李四\r\n=1+1,王五,研发部\r\n".encode())
