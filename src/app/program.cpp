@@ -63,7 +63,8 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     store::RunLock run_lock;
     if (run_lock.acquire(run_directory, kRunLockWait) == store::RunLock::Result::busy) {
         dialogs.message(QStringLiteral("抽奖程序已经在运行！"));
-        return 0;
+        // Not started: a script or desktop that started us must be able to tell.
+        return 1;
     }
 
     draw::ParticipantPool pool;

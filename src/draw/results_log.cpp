@@ -170,8 +170,15 @@ bool ResultsLog::write_whole() {
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + file_.filename().string() + "." + std::to_string(::getpid()) + "." +
-                         std::to_string(++counter) + ".tmp");
+        // ".NAME.tmp-PID-N": the name the start-up clean-up removes once process PID has gone
+        // (store::remove_leftover_temporaries), so a write killed half way leaves nothing for good.
+        std::string name = ".";
+        name += file_.filename().string();
+        name += ".tmp-";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(++counter);
+        temp = folder / name;
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "disk_room.h"
+#include "store/file_io.h"
 #include "temp_dir.h"
 #include "text/codec.h"
 #include "unprivileged.h"
@@ -222,6 +224,35 @@ TEST_F(ResultsLogTest, FullDiskKeepsWholeLinesAndALaterWriteCatchesUp) {
     log.append_winner("P0006", "L");
     log.write_results_file();
     EXPECT_TRUE(log.take_failure_notice());
+}
+
+// A write killed half way (a kill -9, the machine switched off during a batch) leaves its
+// temporary file behind; the next start's clean-up knows it by its name and removes it once its
+// program has gone.
+TEST_F(ResultsLogTest, WriteKilledHalfWayLeavesOnlyWhatTheNextStartRemoves) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file may grow to 10 bytes: writing beyond kills the process in the middle of its
+        // write (the default action of SIGXFSZ).
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ResultsLog log = make_log();
+        log.append_winner(gbk("A001\t张三\t销售部"), gbk("一等奖"));
+        log.write_results_file();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not killed";
+    ASSERT_EQ(names_in(run_).size(), 1u) << "the killed write left no temporary file";
+    EXPECT_FALSE(fs::exists(file_));
+
+    store::remove_leftover_temporaries(run_);
+    EXPECT_THAT(names_in(run_), IsEmpty());
 }
 
 TEST_F(ResultsLogTest, FullDiskBeforeTheFirstWriteLeavesThePreviousRunAlone) {
