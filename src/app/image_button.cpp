@@ -46,30 +46,42 @@ void ImageButton::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// A remote's key as the space bar: pressed, the button goes down; released, it clicks; a key
-// held down repeats nothing.
-bool as_space(QAbstractButton& button, QKeyEvent* event) {
-    if (event->key() != Qt::Key_PageDown && event->key() != Qt::Key_PageUp) return false;
-    QKeyEvent space(event->type(), Qt::Key_Space, event->modifiers(), QStringLiteral(" "),
-                    event->isAutoRepeat());
-    QCoreApplication::sendEvent(&button, &space);
-    event->setAccepted(space.isAccepted());
-    return true;
+bool from_remote(const QKeyEvent* event) {
+    return event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp;
 }
+
+// The last release of a remote's key. X reports a key held down as a release and a press at one
+// moment for each repeat; Qt tells the pair from the operator letting go and pressing again by
+// looking for the press when it handles the release, but a program busy rolling names may
+// handle the release before the press has come in. The shared moment still tells.
+struct Release {
+    int key = 0;
+    quint64 at = 0;
+};
+Release last_release;
 
 }  // namespace
 
 void ImageButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (!event->isAutoRepeat()) click();
+    // Enter and a remote's "next" and "back" act on the press, once however long the key is
+    // held: a remote's button pressed is the presenter's decision, and its release may come
+    // late or with the next press.
+    const bool remote = from_remote(event);
+    if (remote || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const bool repeat = event->isAutoRepeat() || (remote && event->timestamp() != 0 &&
+                                                      last_release.key == event->key() &&
+                                                      last_release.at == event->timestamp());
+        if (!repeat) click();
         return;
     }
-    if (as_space(*this, event)) return;
     QAbstractButton::keyPressEvent(event);
 }
 
 void ImageButton::keyReleaseEvent(QKeyEvent* event) {
-    if (as_space(*this, event)) return;
+    if (from_remote(event)) {
+        last_release = {event->key(), event->timestamp()};
+        return;
+    }
     QAbstractButton::keyReleaseEvent(event);
 }
 

@@ -6,8 +6,9 @@
 namespace tirabel::app {
 
 // A button that shows a picture as its face. It takes the keyboard focus, and Space or Enter
-// press it, so a presenter can run the draw from the keyboard. Page Down and Page Up act as Space
-// does: they are what a presenter's remote sends for its "next" and "back" buttons.
+// press it, so a presenter can run the draw from the keyboard. Page Down and Page Up press it as
+// Enter does, once for each press however long it is held: they are what a presenter's remote
+// sends for its "next" and "back" buttons.
 class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -262,3 +262,37 @@ TEST_F(DrawWindowTest, HugeBatchWithRepeatsOnATinyPoolEnds) {
 
 }  // namespace
 }  // namespace tirabel::testing
+
+namespace tirabel::testing {
+namespace {
+
+// A presenter's remote held down: each repeat comes as a release and a press at one moment, the
+// press flagged as a repeat when Qt saw it coming, unflagged when the program was too busy to.
+TEST(ImageButtonKeys, ARemotesButtonPressesOnceForEachPressHoweverLongItIsHeld) {
+    app::ImageButton button;
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    auto send = [&](QEvent::Type type, int key, quint64 at, bool repeat = false) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        event.setTimestamp(at);
+        QCoreApplication::sendEvent(&button, &event);
+    };
+    for (const int key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+        SCOPED_TRACE(key);
+        clicks = 0;
+        send(QEvent::KeyPress, key, 1000);
+        EXPECT_EQ(clicks, 1) << "the press did not act";
+        send(QEvent::KeyRelease, key, 1660, true);
+        send(QEvent::KeyPress, key, 1660, true);  // a repeat Qt recognised
+        send(QEvent::KeyRelease, key, 1700);
+        send(QEvent::KeyPress, key, 1700);  // one it did not
+        send(QEvent::KeyRelease, key, 1900);
+        EXPECT_EQ(clicks, 1) << "the held key pressed again";
+        send(QEvent::KeyPress, key, 2500);  // pressed anew
+        send(QEvent::KeyRelease, key, 2600);
+        EXPECT_EQ(clicks, 2);
+    }
+}
+
+}  // namespace
+}  // namespace tirabel::testing
