@@ -69,18 +69,19 @@ QString distinct_characters(const QString& text) {
     return sample;
 }
 
-// A line of the sample laid out in the font.
-struct SampleLine {
+// The text laid out in the font as one line: its metrics.
+struct OneLine {
     qreal ascent = 0;
     qreal descent = 0;
+    qreal width = 0;
 };
-SampleLine sample_line(const QString& sample, const QFont& font) {
-    QTextLayout layout(sample, font);
+OneLine one_line(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    line.setNumColumns(static_cast<int>(sample.size()));
+    line.setNumColumns(static_cast<int>(text.size()));
     layout.endLayout();
-    return {line.ascent(), line.descent()};
+    return {line.ascent(), line.descent(), line.naturalTextWidth()};
 }
 
 // The height a line of the sample needs as drawn in a box: the leading of the font, then the
@@ -88,18 +89,9 @@ SampleLine sample_line(const QString& sample, const QFont& font) {
 int drawn_line_height(const QString& sample, const QFont& font) {
     const QFontMetrics fm(font);
     if (sample.isEmpty()) return fm.lineSpacing();
-    const SampleLine line = sample_line(sample, font);
+    const OneLine line = one_line(sample, font);
     const qreal drawn = std::max<qreal>(0, fm.leading()) + line.ascent + line.descent;
     return std::max(fm.lineSpacing(), static_cast<int>(std::ceil(drawn)));
-}
-
-qreal natural_width(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setNumColumns(static_cast<int>(text.size()));
-    layout.endLayout();
-    return line.naturalTextWidth();
 }
 
 int ceil_int(qreal v) { return static_cast<int>(std::ceil(v)); }
@@ -245,7 +237,7 @@ LineMetrics TransparentLabel::measure(const Plan& plan, const std::vector<QStrin
     LineMetrics m;
     for (const QStringList& field : widest) {
         qreal w = 0;
-        for (const QString& entry : field) w = std::max(w, natural_width(entry, f));
+        for (const QString& entry : field) w = std::max(w, one_line(entry, f).width);
         m.fields.push_back(ceil_int(w));
     }
     if (m.fields.empty()) m.fields.push_back(0);
@@ -255,11 +247,11 @@ LineMetrics TransparentLabel::measure(const Plan& plan, const std::vector<QStrin
     // Without a room the lines simply go one below the other: nothing more to measure.
     if (!plan.room) return m;
     m.ellipsis = ceil_int(fm.horizontalAdvance(QStringLiteral("…")));
-    m.summary = ceil_int(natural_width(count_of_all(lines), f));
+    m.summary = ceil_int(one_line(count_of_all(lines), f).width);
     // Each line is set in the middle of its box by the height of the fonts it uses; the
     // sample's fonts are those of every line.
     const QString letters = sample.isEmpty() ? QStringLiteral("中") : sample;
-    const SampleLine line = sample_line(letters, f);
+    const OneLine line = one_line(letters, f);
     const qreal leading = std::max(0, QFontMetrics(f).leading());
     const qreal baseline = (m.pitch - leading - (line.ascent + line.descent)) / 2 + leading + line.ascent;
     const QRectF ink = fm.tightBoundingRect(letters);

@@ -261,18 +261,7 @@ TEST_F(ScaledBoardTest, EveryBatchOfEveryListIsInSight) {
     ASSERT_GT(screen_ratio(), 1.0) << "run with QT_SCALE_FACTOR=2 (or 1.5)";
     for (const Entries list : {Entries::one_field, Entries::three_fields, Entries::eight_fields, Entries::long_name})
         for (const int points : {0, 200, 999})
-            for (const bool picture : {true, false}) {
-                SCOPED_TRACE(::testing::Message() << "list " << static_cast<int>(list) << ", " << points << " pt, "
-                                                  << (picture ? "picture" : "no picture"));
-                start_with({1920, 1080}, list, points, picture);
-                for (int level = 0; level < 4; ++level) {
-                    SCOPED_TRACE(::testing::Message() << "batch " << kBatches[level]);
-                    draw(level);
-                    expect_every_winner_in_sight(kBatches[level], picture);
-                }
-                window.reset();
-                pool.clear();
-            }
+            for (const bool picture : {true, false}) expect_every_batch_in_sight({1920, 1080}, list, points, picture);
 }
 
 }  // namespace

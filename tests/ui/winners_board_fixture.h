@@ -87,6 +87,20 @@ protected:
         return QRect(QPoint(0, names()->y()), QPoint(window->width() - 1, row - 1));
     }
 
+    // A draw of every batch on the screen, each checked as below.
+    void expect_every_batch_in_sight(QSize screen, Entries list, int points, bool picture) {
+        SCOPED_TRACE(::testing::Message() << "list " << static_cast<int>(list) << ", " << points << " pt, "
+                                          << (picture ? "picture" : "no picture"));
+        start_with(screen, list, points, picture);
+        for (int level = 0; level < 4; ++level) {
+            SCOPED_TRACE(::testing::Message() << "batch " << kBatches[level]);
+            draw(level);
+            expect_every_winner_in_sight(kBatches[level], picture);
+        }
+        window.reset();
+        pool.clear();
+    }
+
     // Everything the hall should see of a batch of `batch` winners.
     void expect_every_winner_in_sight(int batch, bool picture) {
         const QStringList winners = QString::fromStdString(text("透明标签_中奖人")).split("\r\n", Qt::SkipEmptyParts);

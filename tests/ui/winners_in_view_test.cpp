@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 
 #include "app/text_access.h"
+#include "support/paint_log.h"
 #include "winners_board_fixture.h"
 
 namespace tirabel::testing {
@@ -19,17 +20,8 @@ TEST_F(WinnersInViewTest, EveryBatchOfEveryListIsInSightOnEveryScreen) {
         for (const Entries list : lists)
             for (const int points : sizes)
                 for (const bool picture : {true, false}) {
-                    SCOPED_TRACE(::testing::Message() << screen.width() << "x" << screen.height() << ", list "
-                                                      << static_cast<int>(list) << ", " << points << " pt, "
-                                                      << (picture ? "picture" : "no picture"));
-                    start_with(screen, list, points, picture);
-                    for (int level = 0; level < 4; ++level) {
-                        SCOPED_TRACE(::testing::Message() << "batch " << kBatches[level]);
-                        draw(level);
-                        expect_every_winner_in_sight(kBatches[level], picture);
-                    }
-                    window.reset();
-                    pool.clear();
+                    SCOPED_TRACE(::testing::Message() << screen.width() << "x" << screen.height());
+                    expect_every_batch_in_sight(screen, list, points, picture);
                 }
 }
 
@@ -95,13 +87,7 @@ TEST_F(WinnersInViewTest, AForfeitRedrawsOnlyTheLastWinnersLine) {
     for (qint64 i = 0; i < 5; ++i) bounds.push_back(names()->line_bounds(i));
     QCoreApplication::processEvents();
 
-    struct PaintLog : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } log;
+    PaintLog log;
     names()->installEventFilter(&log);
     tp.dialogs.answer_ok_cancel(true);
     window->run_menu_command(app::MenuCommand::Forfeit);
