@@ -10,8 +10,9 @@
 // well before the event processing, the upper bound of one frame's paint.
 // range(1): entries in the list: 1,000, which come round again within a minute of rolling, or
 // 100,000 distinct ones, as a big company's list: nearly every name that rolls is new.
-// range(2): fields of an entry: 1 ("A0000001 张伟") or 3 (number, name and department, tab
-// between).
+// range(2): what an entry holds: 0, a number and a name ("A0000001 张伟"); 1, a department after
+// them, a space between ("A0000001 张伟 市场部", one field); 3, the same three fields with tabs
+// between, as a spreadsheet's columns come. 1 and 3 draw the same letters.
 // As the draw does at Start, the names' label is told what the lines can be before the first
 // frame, so it lays them out once.
 #include <benchmark/benchmark.h>
@@ -53,16 +54,17 @@ void BM_RollingFrame(benchmark::State& state) {
     bench::TempDir dir;
     const auto entries = static_cast<std::size_t>(state.range(1));
     std::string list = bench::participant_lines(entries, false);
-    if (state.range(2) == 3) {
-        // The name after the ticket becomes a field of its own, and a department follows.
+    if (state.range(2) > 0) {
+        // A department follows the name; with three fields, tabs stand between them.
         static const char* const kDepartments[] = {"市场部", "销售部", "研发部", "人力资源部", "客服中心"};
+        const char between = state.range(2) == 3 ? '\t' : ' ';
         std::string fields;
         std::size_t n = 0;
         for (std::size_t begin = 0; begin < list.size(); ++n) {
             const std::size_t end = list.find("\r\n", begin);
             std::string line = list.substr(begin, end - begin);
-            line[line.find(' ')] = '\t';
-            fields += line + "\t" + text::gbk(kDepartments[n % 5]) + "\r\n";
+            line[line.find(' ')] = between;
+            fields += line + between + text::gbk(kDepartments[n % 5]) + "\r\n";
             begin = end + 2;
         }
         list = std::move(fields);
@@ -151,8 +153,9 @@ void BM_RollingFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RollingFrame)
     ->ArgNames({"whole_window", "entries", "fields"})
-    ->Args({0, 1000, 1})
-    ->Args({1, 1000, 1})
+    ->Args({0, 1000, 0})
+    ->Args({1, 1000, 0})
+    ->Args({0, 100000, 0})
     ->Args({0, 100000, 1})
     ->Args({0, 100000, 3})
     ->Iterations(300)
