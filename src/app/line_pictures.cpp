@@ -19,6 +19,10 @@ constexpr qint64 kLargestPicture = 1 << 20;
 constexpr qsizetype kKeptShapes = 512;
 // Fields recur far more than whole lines (a list's names and departments): a few thousand.
 constexpr qsizetype kKeptPieces = 4096;
+// A line gets a picture of its own when it is drawn again after this many times: putting the
+// picture together costs a few drawings of the line, and the names of a list of a thousand come
+// round too seldom to repay it; a title repainted under the fireworks soon does.
+constexpr int kUsesBeforePicture = 3;
 // The part of a picture that is not fully transparent.
 QRect opaque_part(const QImage& picture) {
     int top = picture.height(), bottom = -1, left = picture.width(), right = -1;
@@ -149,7 +153,7 @@ void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colo
     const QRect area = ink_area(s, ratio);
     const qint64 bytes = qint64(area.width()) * area.height() * 4;
     const bool kept = s.picture_colour.isValid();
-    const bool worth_keeping = ++s.uses > 1 && !area.isEmpty() && bytes <= kLargestPicture * ratio * ratio &&
+    const bool worth_keeping = ++s.uses > kUsesBeforePicture && !area.isEmpty() && bytes <= kLargestPicture * ratio * ratio &&
                                (kept || picture_bytes_ + bytes <= kPictureBudget * ratio * ratio);
     // Both the line's origin and the picture's offset are whole pixels of the screen: in the
     // screen's own pixels, a picture goes one to one, the cheapest way Qt has.

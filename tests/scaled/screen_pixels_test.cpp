@@ -181,14 +181,15 @@ int ink_of(const QImage& shot) {
 }
 
 TEST_F(ScaledTest, LinesCopiedFromTheirPicturesAreAsSharpAsLinesDrawn) {
-    // The first time put together from pictures of their letters, copied whole from a picture of
-    // the line after.
+    // Put together from pictures of their letters the first few times, copied whole from a
+    // picture of the line once they keep coming round.
     QWidget parent;
     app::TransparentLabel& label = *names_label(&parent, 22);
     const QImage drawn = screen_pixels(label);
     const qint64 letters = label.kept_picture_bytes();
-    const QImage copied = screen_pixels(label);
-    EXPECT_GT(label.kept_picture_bytes(), letters) << "lines that come round again are not kept whole";
+    QImage copied;
+    for (int time = 0; time < 4; ++time) copied = screen_pixels(label);
+    EXPECT_GT(label.kept_picture_bytes(), letters) << "lines that keep coming round are not kept whole";
     int differ = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
