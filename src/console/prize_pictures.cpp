@@ -7,13 +7,14 @@
 #include "app/main_window.h"
 #include "app/widgets.h"
 #include "store/file_io.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::console {
 
 namespace fs = std::filesystem;
 
 fs::path prize_picture_path(const app::MainWindow& window, int level) {
-    return window.run_directory() / kPictureFolder / (std::to_string(level) + ".jpg");
+    return window.run_directory() / text::utf8_path(kPictureFolder) / (std::to_string(level) + ".jpg");
 }
 
 void load_prize_picture(app::MainWindow& window, int level) {

@@ -1,9 +1,11 @@
 #pragma once
 // One program per run folder. Two copies started in the same folder would draw from separate
 // pools (a person could win twice) and overwrite each other's results file. The program holds
-// an exclusive advisory lock (flock) on a small file in the folder for its whole run; the
-// kernel drops it when the process ends, however it ends, so a crash never leaves a stale lock.
+// an exclusive lock on a small file in the folder for its whole run (flock on Linux, LockFileEx
+// on Windows); the system drops it when the process ends, however it ends, so a crash never
+// leaves a stale lock.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 namespace tirabel::store {
@@ -30,7 +32,7 @@ public:
     void release();
 
 private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;  // the lock file's descriptor (Linux) or HANDLE (Windows); -1 for none
 };
 
 }  // namespace tirabel::store

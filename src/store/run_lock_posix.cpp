@@ -1,3 +1,4 @@
+// The run lock on Linux: flock.
 #include "store/run_lock.h"
 
 #include <fcntl.h>
@@ -36,7 +37,7 @@ RunLock::Result RunLock::acquire(const std::filesystem::path& folder, std::chron
     const auto end = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            fd_ = fd;
+            handle_ = fd;
             return Result::held;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -52,9 +53,9 @@ RunLock::Result RunLock::acquire(const std::filesystem::path& folder, std::chron
 }
 
 void RunLock::release() {
-    if (fd_ < 0) return;
-    ::close(fd_);  // closing the only descriptor drops the lock
-    fd_ = -1;
+    if (handle_ < 0) return;
+    ::close(static_cast<int>(handle_));  // closing the only descriptor drops the lock
+    handle_ = -1;
 }
 
 }  // namespace tirabel::store
