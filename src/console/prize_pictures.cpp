@@ -28,7 +28,7 @@ void choose_prize_picture(app::MainWindow& window, int level) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
     if (!chosen) return;
     // A failed copy never leaves half a picture, and a picture chosen onto itself stays whole.
-    store::copy_file_atomically(chosen->toStdString(), prize_picture_path(window, level),
+    store::copy_file_atomically(text::utf8_path(chosen->toStdString()), prize_picture_path(window, level),
                                 store::kPictureLimit);
 }
 

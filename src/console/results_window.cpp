@@ -124,7 +124,7 @@ void export_results(app::MainWindow& window) {
     std::error_code ec;
     const std::filesystem::path file = window.run_directory() / text::utf8_path(draw::kResultsFileName);
     if (!std::filesystem::is_regular_file(file, ec)) return;
-    window.platform().shell.open_document(QString::fromStdString(file.string()));
+    window.platform().shell.open_document(QString::fromStdString(text::utf8_string(file)));
 }
 
 }  // namespace tirabel::console

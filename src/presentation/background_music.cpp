@@ -34,7 +34,7 @@ bool music_enabled(const app::MainWindow& window) { return menu_item(window, "�
 void change_background(app::MainWindow& window) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
     if (!chosen) return;
-    store::copy_file_atomically(chosen->toStdString(), window.run_directory() / text::utf8_path(kBackgroundFile),
+    store::copy_file_atomically(text::utf8_path(chosen->toStdString()), window.run_directory() / text::utf8_path(kBackgroundFile),
                                 store::kPictureLimit);
     restore_background(window);
 }
@@ -51,7 +51,7 @@ void change_music(app::MainWindow& window) {
     std::filesystem::create_directories(file.parent_path(), ec);
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("音乐文件(*.mp3)|*.mp3"));
     if (!chosen) return;
-    store::copy_file_atomically(chosen->toStdString(), file, store::kPictureLimit);
+    store::copy_file_atomically(text::utf8_path(chosen->toStdString()), file, store::kPictureLimit);
 }
 
 void enable_music(app::MainWindow& window) {
