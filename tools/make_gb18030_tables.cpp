@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "code_point_bytes.h"
 #include "iconv_reference.h"
+#include "text/gb18030_tables.h"
 
 using tirabel::iconv_reference::Reference;
-using tirabel::iconv_reference::utf8_of;
+using tirabel::code_point_bytes::utf8_of;
 
 namespace {
 
@@ -33,21 +35,9 @@ std::vector<std::uint32_t> code_points(const std::string& s) {
     return out;
 }
 
-constexpr std::uint32_t kSupplementaryBase = 189000;  // linear index of 0x90308130
-
-std::uint32_t four_byte_index(unsigned b1, unsigned b2, unsigned b3, unsigned b4) {
-    return (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
-}
-
-std::uint32_t four_byte_code(std::uint32_t index) {
-    const std::uint32_t b4 = index % 10 + 0x30;
-    index /= 10;
-    const std::uint32_t b3 = index % 126 + 0x81;
-    index /= 126;
-    const std::uint32_t b2 = index % 10 + 0x30;
-    const std::uint32_t b1 = index / 10 + 0x81;
-    return (b1 << 24) | (b2 << 16) | (b3 << 8) | b4;
-}
+using tirabel::text::gb18030::four_byte_code;
+using tirabel::text::gb18030::four_byte_index;
+constexpr std::uint32_t kSupplementaryBase = tirabel::text::gb18030::kSupplementaryIndex;
 
 int fail(const char* what, std::uint32_t value) {
     std::fprintf(stderr, "make_gb18030_tables: %s: 0x%X\n", what, value);

@@ -1,5 +1,7 @@
 #include "store/file_io.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -25,6 +27,41 @@ std::uint64_t temporary_owner(const std::string& name) {
 }
 
 }  // namespace
+
+FileBytes read_opened_file(std::size_t size, std::size_t limit,
+                           void (*before_filling)(const void* buffer, std::size_t size),
+                           const std::function<long long(char* into, std::size_t room)>& read) {
+    FileBytes result;
+    // Read until the end rather than trusting the size: the file may change under us. One
+    // spare byte lets the usual case end with a single short read, and shows a file that grew
+    // past the limit.
+    std::string& bytes = result.bytes;
+    bytes.reserve(size + 1 < 4096 ? 4096 : size + 1);
+    if (before_filling) before_filling(bytes.data(), bytes.capacity());
+    bytes.resize(bytes.capacity());
+    std::size_t used = 0;
+    bool ok = true;
+    for (;;) {
+        if (used == bytes.size()) {
+            ok = used <= limit;
+            if (!ok) break;
+            bytes.resize(std::min(bytes.size() * 2, limit + 1));
+        }
+        const long long n = read(bytes.data() + used, bytes.size() - used);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    if (!ok || used > limit) {
+        bytes.clear();
+        return result;
+    }
+    bytes.resize(used);
+    result.status = ReadStatus::ok;
+    return result;
+}
 
 std::string temporary_name_prefix(const std::filesystem::path& target) {
     std::string base = ".";

@@ -104,37 +104,12 @@ FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit,
     std::size_t size = 0;
     Fd fd(open_regular(path, limit, result.status, size));
     if (fd.get() < 0) return result;
-    result.status = ReadStatus::failed;
-    // Read until the end rather than trusting the size: the file may change under us. One
-    // spare byte lets the usual case end with a single short read, and shows a file that grew
-    // past the limit.
-    std::string& bytes = result.bytes;
-    bytes.reserve(size + 1 < 4096 ? 4096 : size + 1);
-    if (before_filling) before_filling(bytes.data(), bytes.capacity());
-    bytes.resize(bytes.capacity());
-    std::size_t used = 0;
-    bool ok = true;
-    for (;;) {
-        if (used == bytes.size()) {
-            ok = used <= limit;
-            if (!ok) break;
-            bytes.resize(std::min(bytes.size() * 2, limit + 1));
+    return read_opened_file(size, limit, before_filling, [&fd](char* into, std::size_t room) -> long long {
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), into, room);
+            if (n >= 0 || errno != EINTR) return n;
         }
-        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        used += static_cast<std::size_t>(n);
-    }
-    if (!ok || used > limit) {
-        bytes.clear();
-        return result;
-    }
-    bytes.resize(used);
-    result.status = ReadStatus::ok;
-    return result;
+    });
 }
 
 namespace {

@@ -127,38 +127,11 @@ FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit,
     std::size_t size = 0;
     Handle h(open_regular(path, limit, result.status, size));
     if (!h.valid()) return result;
-    result.status = ReadStatus::failed;
-    // Read until the end rather than trusting the size: the file may change under us. One
-    // spare byte lets the usual case end with a single short read, and shows a file that grew
-    // past the limit.
-    std::string& bytes = result.bytes;
-    bytes.reserve(size + 1 < 4096 ? 4096 : size + 1);
-    if (before_filling) before_filling(bytes.data(), bytes.capacity());
-    bytes.resize(bytes.capacity());
-    std::size_t used = 0;
-    bool ok = true;
-    for (;;) {
-        if (used == bytes.size()) {
-            ok = used <= limit;
-            if (!ok) break;
-            bytes.resize(std::min(bytes.size() * 2, limit + 1));
-        }
+    return read_opened_file(size, limit, before_filling, [&h](char* into, std::size_t room) -> long long {
         DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - used, 1u << 30));
-        if (!::ReadFile(h.get(), bytes.data() + used, chunk, &n, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        used += n;
-    }
-    if (!ok || used > limit) {
-        bytes.clear();
-        return result;
-    }
-    bytes.resize(used);
-    result.status = ReadStatus::ok;
-    return result;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+        return ::ReadFile(h.get(), into, chunk, &n, nullptr) ? static_cast<long long>(n) : -1;
+    });
 }
 
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -32,6 +32,12 @@ public:
     void release();
 
 private:
+    // The system's side (run_lock_posix.cpp, run_lock_windows.cpp).
+    enum class Try { locked, busy, failed };
+    static std::intptr_t open_lock_file(const std::filesystem::path& file);  // -1 when it cannot
+    static Try try_lock(std::intptr_t handle);
+    static void close_lock_file(std::intptr_t handle);  // drops the lock with it
+
     std::intptr_t handle_ = -1;  // the lock file's descriptor (Linux) or HANDLE (Windows); -1 for none
 };
 

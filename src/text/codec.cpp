@@ -13,22 +13,8 @@ namespace {
 
 namespace tables = gb18030;
 
-constexpr std::uint32_t kSupplementaryIndex = 189000;  // linear index of 0x90308130
-
-constexpr std::uint32_t four_byte_index(const unsigned char* p) {
-    return (((p[0] - 0x81u) * 10 + (p[1] - 0x30u)) * 126 + (p[2] - 0x81u)) * 10 + (p[3] - 0x30u);
-}
-
-// The bytes of the four-byte code with linear index `index`, big-endian in one number.
-constexpr std::uint32_t four_byte_code(std::uint32_t index) {
-    const std::uint32_t b4 = index % 10 + 0x30;
-    index /= 10;
-    const std::uint32_t b3 = index % 126 + 0x81;
-    index /= 126;
-    const std::uint32_t b2 = index % 10 + 0x30;
-    const std::uint32_t b1 = index / 10 + 0x81;
-    return (b1 << 24) | (b2 << 16) | (b3 << 8) | b4;
-}
+using tables::four_byte_code;
+using tables::kSupplementaryIndex;
 
 // The character of GB18030 bytes at `p` (a byte at or above 0x80): its length, with its code
 // point in `cp`; 0 when the bytes there are no character, as iconv would refuse them (then one
@@ -39,7 +25,7 @@ std::size_t gb18030_character(const unsigned char* p, const unsigned char* end, 
     const unsigned second = p[1];
     if (second >= 0x30 && second <= 0x39) {
         if (end - p < 4 || p[2] < 0x81 || p[2] > 0xFE || p[3] < 0x30 || p[3] > 0x39) return 0;
-        const std::uint32_t index = four_byte_index(p);
+        const std::uint32_t index = tables::four_byte_index(p[0], p[1], p[2], p[3]);
         if (index >= kSupplementaryIndex) {
             if (index >= kSupplementaryIndex + 0x100000) return 0;
             cp = 0x10000 + (index - kSupplementaryIndex);

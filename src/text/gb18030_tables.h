@@ -31,6 +31,23 @@ struct FourByteRange {
 extern const FourByteRange kFourByteRanges[];
 extern const std::size_t kFourByteRangeCount;
 
+inline constexpr std::uint32_t kSupplementaryIndex = 189000;  // linear index of 0x90308130
+
+constexpr std::uint32_t four_byte_index(unsigned b1, unsigned b2, unsigned b3, unsigned b4) {
+    return (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
+}
+
+// The four bytes of linear index `index`, big-endian in one number.
+constexpr std::uint32_t four_byte_code(std::uint32_t index) {
+    const std::uint32_t b4 = index % 10 + 0x30;
+    index /= 10;
+    const std::uint32_t b3 = index % 126 + 0x81;
+    index /= 126;
+    const std::uint32_t b2 = index % 10 + 0x30;
+    const std::uint32_t b1 = index / 10 + 0x81;
+    return (b1 << 24) | (b2 << 16) | (b3 << 8) | b4;
+}
+
 // Code points whose encoding is not the inverse of the tables above (a code point two codes
 // decode to, encoded by the one iconv picks), ordered by code point. `code` is the bytes in
 // big-endian order, 0 when the code point has none.

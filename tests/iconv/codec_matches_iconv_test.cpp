@@ -10,13 +10,15 @@
 #include <random>
 #include <string>
 
+#include "code_point_bytes.h"
 #include "iconv_reference.h"
 #include "text/codec.h"
 
 namespace tirabel::text {
 namespace {
 
-using iconv_reference::utf8_of;
+using code_point_bytes::utf16_of;
+using code_point_bytes::utf8_of;
 
 class CodecMatchesIconv : public ::testing::Test {
 protected:
@@ -47,15 +49,7 @@ TEST_F(CodecMatchesIconv, EveryCodePointThroughUtf8AndUtf16) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         const std::string utf8 = utf8_of(cp);
         compare(utf8, from_utf8, [this](const std::string& s) { return ref_.from_utf8(s); }, "from_utf8");
-        std::string le, be;
-        if (cp < 0x10000) {
-            le = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8)};
-        } else {
-            const std::uint32_t v = cp - 0x10000, hi = 0xD800 + (v >> 10), lo = 0xDC00 + (v & 0x3FF);
-            le = {static_cast<char>(hi & 0xFF), static_cast<char>(hi >> 8), static_cast<char>(lo & 0xFF),
-                  static_cast<char>(lo >> 8)};
-        }
-        for (std::size_t i = 0; i < le.size(); i += 2) be += {le[i + 1], le[i]};
+        const std::string le = utf16_of(cp, false), be = utf16_of(cp, true);
         compare(le, [](const std::string& s) { return from_utf16(s, false); },
                 [this](const std::string& s) { return ref_.from_utf16(s, false); }, "from_utf16 LE");
         compare(be, [](const std::string& s) { return from_utf16(s, true); },

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "code_point_bytes.h"
+
 namespace tirabel::text {
 namespace {
 
@@ -175,27 +177,8 @@ TEST(Codec, ConvertsEverySequenceAndCodePointAsOnLinux) {
                         std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)}));
     for (std::uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-        std::string utf8, utf16;
-        if (cp < 0x80) {
-            utf8 = {static_cast<char>(cp)};
-        } else if (cp < 0x800) {
-            utf8 = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-        } else if (cp < 0x10000) {
-            utf8 = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                    static_cast<char>(0x80 | (cp & 0x3F))};
-        } else {
-            utf8 = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                    static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-        }
-        if (cp < 0x10000) {
-            utf16 = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8)};
-        } else {
-            const std::uint32_t v = cp - 0x10000, hi = 0xD800 + (v >> 10), lo = 0xDC00 + (v & 0x3FF);
-            utf16 = {static_cast<char>(hi & 0xFF), static_cast<char>(hi >> 8), static_cast<char>(lo & 0xFF),
-                     static_cast<char>(lo >> 8)};
-        }
-        add(from_utf8(utf8));
-        add(from_utf16(utf16, false));
+        add(from_utf8(code_point_bytes::utf8_of(cp)));
+        add(from_utf16(code_point_bytes::utf16_of(cp, false), false));
     }
     EXPECT_EQ(digest, 0x5D004BFD26C59015ULL);
 }
