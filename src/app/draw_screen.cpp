@@ -17,6 +17,7 @@
 #include "presentation/background_music.h"
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::app {
 namespace {
@@ -205,7 +206,7 @@ void WindowDrawScreen::play_result() { window_.platform().audio.play(platform::S
 
 void WindowDrawScreen::start_music() {
     window_.platform().audio.loop_music(
-        QString::fromStdString((window_.run_directory() / presentation::kMusicFile).string()));
+        QString::fromStdString(text::utf8_string(window_.run_directory() / presentation::kMusicFile)));
 }
 
 void WindowDrawScreen::stop_all_sounds() { window_.platform().audio.stop_all(); }

@@ -29,6 +29,7 @@
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
 #include "presentation/titles.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::app {
 namespace {
@@ -73,7 +74,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
       pool_(pool),
       prize_table_(*this),
       config_(run_directory_ / store::kConfigFileName),
-      results_log_(run_directory_ / draw::kResultsFileName) {
+      results_log_(run_directory_ / text::utf8_path(draw::kResultsFileName)) {
     init_resources();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Tirabel Ver2.5"));

@@ -18,6 +18,7 @@
 #include "platform/screen_cover.h"
 #include "platform/screen_placement.h"
 #include "store/file_io.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::console {
 
@@ -86,7 +87,7 @@ private:
 
 QString results_file_text(const app::MainWindow& window) {
     store::FileBytes file =
-        store::read_file_bytes(window.run_directory() / draw::kResultsFileName, store::kListLimit);
+        store::read_file_bytes(window.run_directory() / text::utf8_path(draw::kResultsFileName), store::kListLimit);
     if (file.status != store::ReadStatus::ok) return {};
     return QString::fromStdString(draw::results_page_text(file.bytes));
 }
@@ -177,9 +178,9 @@ void show_results(app::MainWindow& window) {
 
 void export_results(app::MainWindow& window) {
     std::error_code ec;
-    const std::filesystem::path file = window.run_directory() / draw::kResultsFileName;
+    const std::filesystem::path file = window.run_directory() / text::utf8_path(draw::kResultsFileName);
     if (!std::filesystem::is_regular_file(file, ec)) return;
-    window.platform().shell.open_document(QString::fromStdString(file.string()));
+    window.platform().shell.open_document(QString::fromStdString(text::utf8_string(file)));
 }
 
 }  // namespace tirabel::console

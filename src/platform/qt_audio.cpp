@@ -20,6 +20,7 @@
 #include "platform/qt_platform.h"
 #include "platform/tick_train.h"
 #include "store/file_io.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::platform {
 
@@ -273,7 +274,7 @@ void QtAudio::loop_music(const QString& file) {
     music_voice_.stop();
     // Only a regular file of a music file's size goes to the decoder, which would wait on a
     // FIFO and read a device for ever.
-    if (!store::readable_file(QFile::encodeName(file).toStdString(), store::kPictureLimit)) return;
+    if (!store::readable_file(text::utf8_path(file.toStdString()), store::kPictureLimit)) return;
     const QAudioFormat format = int16_format(44100, 2);
     music_voice_.start(std::make_unique<MusicSource>(file, format), format, kMusicBufferUs);
 }

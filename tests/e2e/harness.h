@@ -57,6 +57,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     const std::filesystem::path& run_directory() const { return run_dir_; }
+    // Makes `folder` (inside the session's temporary folder) the run directory that
+    // write_file, read_file and start_program work in from now on.
+    void set_run_directory(const std::filesystem::path& folder) { run_dir_ = folder; }
     // HOME of every program started: a private folder of the session.
     const std::filesystem::path& home_directory() const { return home_dir_; }
     const std::string& display() const { return display_; }
