@@ -150,7 +150,8 @@ TEST_F(WindowsProgramTest, SecondStartInTheFolderIsRefused) {
     ASSERT_FALSE(box.empty()) << "no message from the second start";
     shot_for_review("windows-second-start");
     ASSERT_TRUE(session_.press_keys({"Return"}));
-    EXPECT_EQ(session_.wait_for_exit(10s), 0) << "the second program did not end";
+    // Refused, it ends with a status that says so, as on Linux.
+    EXPECT_EQ(session_.wait_for_exit(10s), 1) << "the second program did not end refused";
     EXPECT_TRUE(session_.other_program_running(first)) << "the first program ended";
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value());
 }
