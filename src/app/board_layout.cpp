@@ -64,7 +64,8 @@ public:
             if (beside) return take(board, columns, rows, *beside, n, false);
             // Around it: the places it would cover are left out.
             for (qint64 more = rows; more <= most_rows_; ++more)
-                if (count_places(columns, more, left, n) == n) return take(board, columns, more, left, n, true);
+                if (count_places(columns, more, left, n) == n)
+                    return take(board, columns, more, left, n, true);
         }
         return false;
     }
@@ -96,12 +97,13 @@ private:
 
     // Where a block of columns goes in a span: as near the label's middle as it can.
     qint64 left_in(const Span& span, qint64 columns) const {
-        return std::clamp(centre_ - block(columns) / 2, span.left, std::max(span.left, span.right - block(columns)));
+        return std::clamp(centre_ - block(columns) / 2, span.left,
+                          std::max(span.left, span.right - block(columns)));
     }
 
     QRect box(qint64 column, qint64 row, qint64 left) const {
-        return QRect(static_cast<int>(left + column * (width_ + gap_)), static_cast<int>(r_.top + row * m_.pitch),
-                     width_, m_.pitch);
+        return QRect(static_cast<int>(left + column * (width_ + gap_)),
+                     static_cast<int>(r_.top + row * m_.pitch), width_, m_.pitch);
     }
 
     bool hits_picture(qint64 columns, qint64 rows, qint64 left) const {

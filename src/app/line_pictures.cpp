@@ -5,6 +5,7 @@
 #include <QRawFont>
 #include <QTextOption>
 #include <algorithm>
+#include <utility>
 
 #include "app/painting.h"
 
@@ -46,12 +47,45 @@ QRect ink_area(const LinePictures::Shape& s, qreal ratio) {
         .adjusted(-2, -2, 2, 2);
 }
 
+// A field cut after each run of spaces, so that the words that recur (a list's names and
+// departments) are shaped once: words side by side stand where the field shaped whole puts them,
+// as long as it runs left to right. Text with a right-to-left letter is ordered by the field as a
+// whole and stays one piece.
+QStringList words(const QString& field) {
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        char32_t c = field.at(i).unicode();
+        if (field.at(i).isHighSurrogate() && i + 1 < field.size())
+            c = QChar::surrogateToUcs4(field.at(i), field.at(++i));
+        switch (QChar::direction(c)) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+                return {field};
+            default:
+                break;
+        }
+    }
+    QStringList words;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < field.size(); ++i)
+        if (field.at(i - 1) == QLatin1Char(' ') && field.at(i) != QLatin1Char(' ')) {
+            words.append(field.mid(start, i - start));
+            start = i;
+        }
+    words.append(field.mid(start));
+    return words;
+}
+
 }  // namespace
 
 void LinePictures::set_format(const QFont& font, const QList<qreal>& tabs) {
     if (font == font_ && tabs == tabs_) return;
     if (font != font_) {
         pieces_.clear();
+        older_pieces_.clear();
         letters_.clear();
         faces_.clear();
         face_fonts_.clear();
@@ -65,7 +99,12 @@ void LinePictures::set_format(const QFont& font, const QList<qreal>& tabs) {
 
 std::shared_ptr<const LinePictures::Piece> LinePictures::piece(const QString& text) {
     if (auto found = pieces_.constFind(text); found != pieces_.constEnd()) return *found;
-    if (pieces_.size() >= kKeptPieces) pieces_.clear();
+    // Kept in two generations: when the newer is full it becomes the older, and what is met
+    // again from the older comes back, so the names and departments that recur outlive the
+    // numbers seen once.
+    if (pieces_.size() >= kKeptPieces) older_pieces_ = std::exchange(pieces_, {});
+    if (auto found = older_pieces_.constFind(text); found != older_pieces_.constEnd())
+        return *pieces_.insert(text, *found);
     auto shaped = std::make_shared<Piece>();
     shaped->layout.setText(text);
     shaped->layout.setFont(font_);
@@ -88,18 +127,15 @@ std::shared_ptr<const LinePictures::Piece> LinePictures::piece(const QString& te
     line.setPosition(QPointF(0, 0));
     shaped->layout.endLayout();
     shaped->advance = line.naturalTextWidth();
+    shaped->reach = line.cursorToX(static_cast<int>(text.size()));
     shaped->ascent = line.ascent();
     shaped->descent = line.descent();
     for (const QGlyphRun& run : shaped->layout.glyphRuns()) {
         shaped->ink |= run.boundingRect();
         const QRawFont font = run.rawFont();
-        const QString face = QStringLiteral("%1|%2|%3|%4")
-                                 .arg(font.familyName(), font.styleName())
-                                 .arg(font.pixelSize())
-                                 .arg(font.weight());
-        auto known = faces_.constFind(face);
+        auto known = faces_.constFind(font);
         if (known == faces_.constEnd()) {
-            known = faces_.insert(face, face_fonts_.size());
+            known = faces_.insert(font, face_fonts_.size());
             face_fonts_.push_back(font);
         }
         const QList<quint32> glyphs = run.glyphIndexes();
@@ -119,18 +155,20 @@ std::shared_ptr<const LinePictures::Shape> LinePictures::shape(const QString& te
     }
     auto shaped = std::make_shared<Shape>();
     // Each field starts at its tab stop, or right after the field before when that one reaches
-    // past it.
+    // past it; within a field, word follows word.
     const QStringList fields = tabs_.isEmpty() ? QStringList{text} : text.split(QLatin1Char('\t'));
     qreal x = 0, ascent = 0, descent = 0;
     for (qsizetype j = 0; j < fields.size(); ++j) {
         if (j > 0 && j - 1 < tabs_.size()) x = std::max(x, tabs_[j - 1]);
-        const std::shared_ptr<const Piece> field = piece(fields[j]);
-        shaped->parts.push_back({field, QPointF(x, 0)});
-        x += field->advance;
-        ascent = std::max(ascent, field->ascent);
-        descent = std::max(descent, field->descent);
+        for (const QString& word : words(fields[j])) {
+            const std::shared_ptr<const Piece> part = piece(word);
+            shaped->parts.push_back({part, QPointF(x, 0), static_cast<int>(j)});
+            shaped->advance = x + part->advance;
+            x += part->reach;
+            ascent = std::max(ascent, part->ascent);
+            descent = std::max(descent, part->descent);
+        }
     }
-    shaped->advance = x;
     shaped->height = ascent + descent;
     for (Shape::Part& part : shaped->parts) {
         part.at.setY(ascent - part.piece->ascent);  // on one baseline
@@ -153,7 +191,8 @@ void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colo
     const QRect area = ink_area(s, ratio);
     const qint64 bytes = qint64(area.width()) * area.height() * 4;
     const bool kept = s.picture_colour.isValid();
-    const bool worth_keeping = ++s.uses > kUsesBeforePicture && !area.isEmpty() && bytes <= kLargestPicture * ratio * ratio &&
+    const bool worth_keeping = ++s.uses > kUsesBeforePicture && !area.isEmpty() &&
+                               bytes <= kLargestPicture * ratio * ratio &&
                                (kept || picture_bytes_ + bytes <= kPictureBudget * ratio * ratio);
     // Both the line's origin and the picture's offset are whole pixels of the screen: in the
     // screen's own pixels, a picture goes one to one, the cheapest way Qt has.

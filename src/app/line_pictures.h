@@ -19,11 +19,11 @@ namespace tirabel::app {
 
 class LinePictures {
 public:
-    // A run of text shaped once: a field of a line (the part between its tabs), or a line
-    // without tabs.
+    // A run of text shaped once: a word of a field of a line (the parts between its tabs).
     struct Piece {
         QTextLayout layout;
-        qreal advance = 0;
+        qreal advance = 0;  // to the end of its last letter
+        qreal reach = 0;    // to where the next piece starts, after its spaces
         qreal ascent = 0;
         qreal descent = 0;
         QRectF ink;  // where its glyphs draw, from the layout's top-left
@@ -40,6 +40,7 @@ public:
         struct Part {
             std::shared_ptr<const Piece> piece;
             QPointF at;
+            int field = 0;  // which field of the line it is a word of
         };
         std::vector<Part> parts;
         qreal advance = 0;
@@ -87,9 +88,10 @@ private:
 
     QHash<QString, std::shared_ptr<Shape>> shapes_;
     QHash<QString, std::shared_ptr<const Piece>> pieces_;
+    QHash<QString, std::shared_ptr<const Piece>> older_pieces_;
     qint64 picture_bytes_ = 0;
     // The faces of the letters met, by name and by number.
-    QHash<QString, quint64> faces_;
+    QHash<QRawFont, quint64> faces_;
     std::vector<QRawFont> face_fonts_;
     QHash<quint64, Letter> letters_;
     QColor letters_colour_;

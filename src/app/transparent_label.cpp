@@ -117,7 +117,8 @@ QColor TransparentLabel::text_colour() const { return palette().color(QPalette::
 
 int TransparentLabel::smallest_size() const {
     const int largest = pixel_size(font());
-    return std::min(largest, std::max(kFloorPixels, qRound(kFloorShare * std::min(largest, kDesignNamesPixels))));
+    return std::min(largest,
+                    std::max(kFloorPixels, qRound(kFloorShare * std::min(largest, kDesignNamesPixels))));
 }
 
 void TransparentLabel::set_line_room(std::function<LineRoom()> room) {
@@ -212,9 +213,8 @@ const TransparentLabel::Plan& TransparentLabel::plan() const {
     request.largest = pixel_size(font());
     request.smallest = smallest_size();
     request.room = room;
-    p.board = lay_out_board(request, [&](int size) {
-        return measure(p, *widest, sample, lines, size, static_cast<int>(pitch));
-    });
+    p.board = lay_out_board(
+        request, [&](int size) { return measure(p, *widest, sample, lines, size, static_cast<int>(pitch)); });
 
     p.shown_font = at_pixel_size(font(), p.board.size);
     const QFontMetrics shown(p.shown_font);
@@ -230,7 +230,8 @@ const TransparentLabel::Plan& TransparentLabel::plan() const {
 }
 
 LineMetrics TransparentLabel::measure(const Plan& plan, const std::vector<QStringList>& widest,
-                                      const QString& sample, qint64 lines, int size, int largest_pitch) const {
+                                      const QString& sample, qint64 lines, int size,
+                                      int largest_pitch) const {
     const int largest = pixel_size(font());
     const QFont f = at_pixel_size(font(), size);
     const QFontMetricsF fm(f);
@@ -242,8 +243,9 @@ LineMetrics TransparentLabel::measure(const Plan& plan, const std::vector<QStrin
     }
     if (m.fields.empty()) m.fields.push_back(0);
     m.gap = ceil_int(fm.horizontalAdvance(QStringLiteral("中")));
-    m.pitch = size == largest ? largest_pitch
-                              : std::max(1, static_cast<int>(std::lround(double(largest_pitch) * size / largest)));
+    m.pitch = size == largest
+                  ? largest_pitch
+                  : std::max(1, static_cast<int>(std::lround(double(largest_pitch) * size / largest)));
     // Without a room the lines simply go one below the other: nothing more to measure.
     if (!plan.room) return m;
     m.ellipsis = ceil_int(fm.horizontalAdvance(QStringLiteral("…")));
@@ -303,7 +305,8 @@ QString TransparentLabel::shown_text(const Lines& l, qint64 i) const {
     const QString ellipsis = QStringLiteral("…");
     QStringList shown;
     for (qsizetype j = 0; j < fields.size(); ++j) {
-        const qreal x = static_cast<std::size_t>(j) < b.field_x.size() ? b.field_x[static_cast<std::size_t>(j)] : cut;
+        const qreal x =
+            static_cast<std::size_t>(j) < b.field_x.size() ? b.field_x[static_cast<std::size_t>(j)] : cut;
         if (x + fm.horizontalAdvance(fields[j]) <= cut) {
             shown.append(fields[j]);
             continue;
@@ -347,7 +350,8 @@ const TransparentLabel::Line& TransparentLabel::line(const Lines& l, qint64 i) c
     placed.origin = QPointF(std::round(x * r) / r, std::round(y * r) / r);
     // Where its ink lands, with a margin for antialiased edges and thickened strokes.
     if (!s.ink.isEmpty()) {
-        placed.bounds = s.ink.translated(placed.origin).toAlignedRect().adjusted(-p.pad, -p.pad, p.pad, p.pad);
+        placed.bounds =
+            s.ink.translated(placed.origin).toAlignedRect().adjusted(-p.pad, -p.pad, p.pad, p.pad);
         if (p.squeezed) {
             placed.cut = !placed.box.contains(placed.bounds);
             placed.bounds &= placed.box;
@@ -458,10 +462,12 @@ void TransparentLabel::show_text(const QString& text) {
     if (plan_->generation == generation) {
         // The lines keep their places: only those whose text changed are repainted.
         for (qint64 i : lines_meeting(now, shown))
-            if (i >= lines_before.size() || lines_before.at(static_cast<qsizetype>(i)) != now.lines.at(static_cast<qsizetype>(i)))
+            if (i >= lines_before.size() ||
+                lines_before.at(static_cast<qsizetype>(i)) != now.lines.at(static_cast<qsizetype>(i)))
                 changed |= line(now, i).bounds;
         for (const auto& [i, bounds] : bounds_before)
-            if (i >= now.lines.size() || lines_before.at(static_cast<qsizetype>(i)) != now.lines.at(static_cast<qsizetype>(i)))
+            if (i >= now.lines.size() ||
+                lines_before.at(static_cast<qsizetype>(i)) != now.lines.at(static_cast<qsizetype>(i)))
                 changed |= bounds;
     } else {
         for (const auto& [i, bounds] : bounds_before) changed |= bounds;

@@ -17,7 +17,10 @@ QString from_gbk(std::string_view bytes) { return QString::fromStdString(text::t
 }  // namespace
 
 WidestFields::WidestFields(const QFont& font, int keep)
-    : font_(font), keep_(std::max(1, keep)), unit_advance_(0x10000, kUnknown), gbk_advance_(0x10000, kUnknown) {}
+    : font_(font),
+      keep_(std::max(1, keep)),
+      unit_advance_(0x10000, kUnknown),
+      gbk_advance_(0x10000, kUnknown) {}
 
 float WidestFields::advance(const QString& character) {
     return static_cast<float>(QFontMetricsF(font_).horizontalAdvance(character));
@@ -31,8 +34,8 @@ float WidestFields::threshold(std::size_t field) const {
 void WidestFields::keep(std::size_t field, float width, const QString& text) {
     if (field >= fields_.size()) fields_.resize(field + 1);
     std::vector<Kept>& kept = fields_[field];
-    const auto at = std::upper_bound(kept.begin(), kept.end(), width,
-                                     [](float w, const Kept& k) { return w > k.width; });
+    const auto at =
+        std::upper_bound(kept.begin(), kept.end(), width, [](float w, const Kept& k) { return w > k.width; });
     kept.insert(at, Kept{width, text});
     if (kept.size() > static_cast<std::size_t>(keep_)) kept.pop_back();
 }
@@ -60,7 +63,8 @@ float WidestFields::gbk_advance(std::string_view line, std::size_t& i) {
         const std::uint32_t key = (std::uint32_t{lead} << 24) | (std::uint32_t{byte(i - 3)} << 16) |
                                   (std::uint32_t{byte(i - 2)} << 8) | byte(i - 1);
         auto found = four_byte_advance_.find(key);
-        if (found == four_byte_advance_.end()) found = four_byte_advance_.emplace(key, advance(from_gbk(code))).first;
+        if (found == four_byte_advance_.end())
+            found = four_byte_advance_.emplace(key, advance(from_gbk(code))).first;
         return found->second;
     }
     const std::size_t key = length == 2 ? (std::size_t{lead} << 8) | byte(i - 1) : lead;
