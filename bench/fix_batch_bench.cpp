@@ -65,6 +65,7 @@ public:
     void append_winner_text(std::string_view text) override { winner_.append(text); }
     std::string winner_text() const override { return winner_; }
     void set_winner_visible(bool) override {}
+    void plan_winner_lines(std::int32_t, const std::array<std::string, 3>&) override {}
     int winner_font_points() const override { return 40; }
     void set_winner_height(int) override {}
     void set_progress_text(std::string_view, bool) override {}

@@ -8,6 +8,13 @@
 //
 // range(0): 0 = only the label is dirty, as on screen; 1 = the whole window is marked dirty as
 // well before the event processing, the upper bound of one frame's paint.
+// range(1): entries in the list: 1,000, which come round again within a minute of rolling, or
+// 100,000 distinct ones, as a big company's list: nearly every name that rolls is new.
+// range(2): what an entry holds: 0, a number and a name ("A0000001 张伟"); 1, a department after
+// them, a space between ("A0000001 张伟 市场部", one field); 3, the same three fields with tabs
+// between, as a spreadsheet's columns come. 1 and 3 draw the same letters.
+// As the draw does at Start, the names' label is told what the lines can be before the first
+// frame, so it lays them out once.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,6 +28,7 @@
 #include <chrono>
 #include <optional>
 
+#include "app/draw_screen.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -44,7 +52,24 @@ constexpr int kWarmUpFrames = 50;
 void BM_RollingFrame(benchmark::State& state) {
     bench::ensure_application();
     bench::TempDir dir;
-    dir.write(store::kPoolFileName, bench::participant_lines(1000, false));
+    const auto entries = static_cast<std::size_t>(state.range(1));
+    std::string list = bench::participant_lines(entries, false);
+    if (state.range(2) > 0) {
+        // A department follows the name; with three fields, tabs stand between them.
+        static const char* const kDepartments[] = {"市场部", "销售部", "研发部", "人力资源部", "客服中心"};
+        const char between = state.range(2) == 3 ? '\t' : ' ';
+        std::string fields;
+        std::size_t n = 0;
+        for (std::size_t begin = 0; begin < list.size(); ++n) {
+            const std::size_t end = list.find("\r\n", begin);
+            std::string line = list.substr(begin, end - begin);
+            line[line.find(' ')] = between;
+            fields += line + between + text::gbk(kDepartments[n % 5]) + "\r\n";
+            begin = end + 2;
+        }
+        list = std::move(fields);
+    }
+    dir.write(store::kPoolFileName, list);
     const QByteArray jpeg = bench::photo_jpeg(QSize(1920, 1080));
     dir.write(presentation::kBackgroundFile,
               std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
@@ -57,7 +82,7 @@ void BM_RollingFrame(benchmark::State& state) {
     platform::Platform platform{dialogs, audio, shell, clock, random};
     draw::ParticipantPool pool;
     app::MainWindow window(dir.path(), platform, pool);
-    if (!app::run_startup(window, QSize(1920, 1080)) || pool.size() != 1000 || !window.has_background()) {
+    if (!app::run_startup(window, QSize(1920, 1080)) || pool.size() != entries || !window.has_background()) {
         state.SkipWithError("startup failed");
         return;
     }
@@ -67,6 +92,8 @@ void BM_RollingFrame(benchmark::State& state) {
     // As the draw sizes it for a batch: 1.8 x the font's points per line.
     const int line = static_cast<int>(app::font_points(label->font()) * 1.8);
     label->resize(label->width(), line * kBatch);
+    app::WindowDrawScreen screen(window);
+    screen.plan_winner_lines(kBatch, {});
     bench::PaintCounter counter, background;
     label->installEventFilter(&counter);
     window.installEventFilter(&background);
@@ -125,9 +152,12 @@ void BM_RollingFrame(benchmark::State& state) {
     state.counters["fps_at_30ms"] = 1000.0 / (kFrameDelayMs + overhead);
 }
 BENCHMARK(BM_RollingFrame)
-    ->ArgName("whole_window")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"whole_window", "entries", "fields"})
+    ->Args({0, 1000, 0})
+    ->Args({1, 1000, 0})
+    ->Args({0, 100000, 0})
+    ->Args({0, 100000, 1})
+    ->Args({0, 100000, 3})
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // The codec: any bytes convert without failing, to valid text, keeping every line end; valid
-// text survives the way there and back; the UTF-8 profile agrees with a plain decoding.
+// text survives the way there and back; the UTF-8 profile agrees with a plain decoding; and
+// every conversion gives the bytes glibc's iconv gives, which the codec's tables come from.
 #include "text/codec.h"
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "iconv_reference.h"
 #include "support.h"
 
 using namespace tirabel;
@@ -64,10 +66,19 @@ void check_character_walk(std::string_view bytes) {
     FUZZ_CHECK(i == bytes.size());
 }
 
+void check_same_as_iconv(std::string_view bytes) {
+    thread_local iconv_reference::Reference iconv;
+    FUZZ_CHECK(text::to_utf8(bytes) == iconv.to_utf8(bytes));
+    FUZZ_CHECK(text::from_utf8(bytes) == iconv.from_utf8(bytes));
+    FUZZ_CHECK(text::from_utf16(bytes, false) == iconv.from_utf16(bytes, false));
+    FUZZ_CHECK(text::from_utf16(bytes, true) == iconv.from_utf16(bytes, true));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    check_same_as_iconv(bytes);
     check_gbk_to_utf8(bytes);
     check_utf8_to_gbk(bytes);
     check_utf16_to_gbk(bytes, false);

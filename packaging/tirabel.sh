@@ -32,16 +32,21 @@ usage() {
     cat <<'EOF'
 用法：tirabel [文件夹]
       tirabel --import 名单文件 [--no-header] [--force] [文件夹]
+      tirabel --export 文件.xlsx|文件.csv [--force] [文件夹]
       tirabel --version
 
 把“文件夹”当作一场抽奖活动的文件夹并在那里启动抽奖程序。文件夹不存在时会新建；
 其中没有抽奖程序、抽奖号码库.txt 或 peizhi.a 时，放入程序和示例文件；已有的文件不会改动。
 不写文件夹时：当前文件夹里有 抽奖号码库.txt 就用当前文件夹，否则用 ~/抽奖活动。
 
---import 把 Excel、WPS 的 .xlsx、.xls 或 .csv 名单（第一张工作表）写成文件夹里的
-抽奖号码库.txt：每行一人，各列之间用制表符分开；第一行是表头，不算在名单里（第一行
-就是名单时加 --no-header）。已有的 抽奖号码库.txt 只有加 --force 才会被替换。只导入，
-不启动抽奖。
+--import 把 Excel、WPS 的 .xlsx、.xls 或 .csv 名单（第一张可见的工作表，隐藏的行和列
+除外）写成文件夹里的 抽奖号码库.txt：每行一人，各列按表格里显示的样子、用制表符分开；
+表格上方只占一格的标题行和表头不算在名单里（第一行就是名单时加 --no-header）。已有的
+抽奖号码库.txt 只有加 --force 才会被替换；文件夹里正在抽奖时不导入。只导入，不启动抽奖。
+
+--export 把文件夹里的 抽奖结果.txt 导出成 Excel、WPS 能打开的表格（.xlsx，或 UTF-8 的
+.csv）：每名中奖人一行，列出名单的各列、奖项、抽取顺序，放弃了奖项的在备注栏写“放弃”。
+已有的文件只有加 --force 才会被替换。
 EOF
 }
 
@@ -59,26 +64,34 @@ need_program() {
     fi
 }
 
-import_file=
+sheet_command=
+sheet_file=
 no_header=
 force=
-if [ "${1-}" = "--import" ]; then
+case ${1-} in
+--import | --export)
+    sheet_command=${1#--}
     [ $# -ge 2 ] || {
-        say "--import 后面要写名单文件（.xlsx、.xls 或 .csv）"
+        if [ "$sheet_command" = import ]; then
+            say "--import 后面要写名单文件（.xlsx、.xls 或 .csv）"
+        else
+            say "--export 后面要写导出的文件（.xlsx 或 .csv）"
+        fi
         usage >&2
         exit 2
     }
-    import_file=$2
+    sheet_file=$2
     shift 2
     while [ $# -ge 1 ]; do
         case $1 in
-        --no-header) no_header=--no-header ;;
+        --no-header) [ "$sheet_command" = import ] || break; no_header=--no-header ;;
         --force) force=--force ;;
         *) break ;;
         esac
         shift
     done
-fi
+    ;;
+esac
 if [ "${1-}" = "--" ]; then
     shift
 elif [ $# -ge 1 ]; then
@@ -121,16 +134,20 @@ esac
 
 need_program
 
-if [ -n "$import_file" ]; then
+if [ -n "$sheet_command" ]; then
     # The list alone (the importer makes a missing folder once the list is read): the next start
-    # of the folder brings in the program and the settings.
-    importer=$prefix/lib/tirabel/tirabel-import
-    [ -x /usr/bin/python3 ] && [ -f "$importer" ] ||
-        fail "导入名单需要 python3：sudo apt install python3 xlsx2csv python3-xlrd"
+    # of the folder brings in the program and the settings. -B: no byte code is written into
+    # the installed folder; -E -s: no PYTHON* variable and no module of the user's comes in.
+    sheets=$prefix/lib/tirabel/sheets
+    [ -x /usr/bin/python3 ] && [ -f "$sheets/__main__.py" ] ||
+        fail "导入、导出表格需要 python3：sudo apt install python3 python3-openpyxl python3-xlrd"
     if [ -e "$folder" ] && [ ! -d "$folder" ]; then
         fail "“$folder”不是文件夹，什么也没有改动"
     fi
-    exec /usr/bin/python3 "$importer" "$import_file" "$folder/$pool_name" $no_header $force
+    if [ "$sheet_command" = import ]; then
+        exec /usr/bin/python3 -B -E -s "$sheets" import "$sheet_file" "$folder/$pool_name" $no_header $force
+    fi
+    exec /usr/bin/python3 -B -E -s "$sheets" export "$sheet_file" "$folder" $force
 fi
 
 if [ -d "$folder" ]; then

@@ -12,10 +12,12 @@
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/widest_fields.h"
 #include "presentation/background_music.h"
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::app {
 namespace {
@@ -138,6 +140,37 @@ void WindowDrawScreen::set_winner_visible(bool visible) {
     window_.control(QStringLiteral("透明标签_中奖人"))->setVisible(visible);
 }
 
+void WindowDrawScreen::plan_winner_lines(std::int32_t lines, const std::array<std::string, 3>& designated) {
+    auto* names = window_.control<TransparentLabel>(QStringLiteral("透明标签_中奖人"));
+    TransparentLabel::LineSource source;
+    source.lines = lines;
+    source.widest = [pool = &window_.pool(), known = pool_widest_, designated](const QFont& font) {
+        if (known->fields.empty() || known->font != font) {
+            WidestFields widest(font);
+            pool->for_each_entry([&](std::string_view entry) {
+                // Only an entry longer than any screen is shown otherwise than it stands.
+                if (entry.size() <= draw::kShownEntryChars) {
+                    widest.add_gbk(entry);
+                } else {
+                    widest.add_gbk(draw::shown_entry(entry));
+                }
+            });
+            known->font = font;
+            known->fields = widest.widest();
+        }
+        // The designated names take their places too, whether or not the list holds them.
+        std::vector<QStringList> fields = known->fields;
+        for (const std::string& name : designated) {
+            if (name.empty()) continue;
+            const QStringList parts = to_qstring(draw::shown_entry(name)).split(QLatin1Char('\t'));
+            if (fields.size() < static_cast<std::size_t>(parts.size())) fields.resize(parts.size());
+            for (qsizetype j = 0; j < parts.size(); ++j) fields[static_cast<std::size_t>(j)].append(parts[j]);
+        }
+        return fields;
+    };
+    names->set_line_source(std::move(source));
+}
+
 int WindowDrawScreen::winner_font_points() const {
     return font_points(window_.control(QStringLiteral("透明标签_中奖人"))->font());
 }
@@ -173,7 +206,7 @@ void WindowDrawScreen::play_result() { window_.platform().audio.play(platform::S
 
 void WindowDrawScreen::start_music() {
     window_.platform().audio.loop_music(
-        QString::fromStdString((window_.run_directory() / presentation::kMusicFile).string()));
+        QString::fromStdString(text::utf8_string(window_.run_directory() / presentation::kMusicFile)));
 }
 
 void WindowDrawScreen::stop_all_sounds() { window_.platform().audio.stop_all(); }

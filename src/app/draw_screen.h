@@ -1,5 +1,10 @@
 #pragma once
 // The draw engine's view of the main window.
+#include <QFont>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
 #include "draw/draw_cycle.h"
 
 namespace tirabel::app {
@@ -28,6 +33,7 @@ public:
     void append_winner_text(std::string_view text) override;
     std::string winner_text() const override;
     void set_winner_visible(bool visible) override;
+    void plan_winner_lines(std::int32_t lines, const std::array<std::string, 3>& designated) override;
     int winner_font_points() const override;
     void set_winner_height(int pixels) override;
     void set_progress_text(std::string_view text, bool fit_width) override;
@@ -61,6 +67,13 @@ private:
     const std::string* results_ = nullptr;
     std::size_t mirrored_ = 0;  // bytes of results_text already in the box 结果
     bool flush_scheduled_ = false;
+    // The widest entries of the pool's fields, for the font they were found with: the pool
+    // only shrinks during a run, so what was widest stays a bound.
+    struct PoolWidest {
+        QFont font;
+        std::vector<QStringList> fields;
+    };
+    std::shared_ptr<PoolWidest> pool_widest_ = std::make_shared<PoolWidest>();
 };
 
 }  // namespace tirabel::app

@@ -16,7 +16,10 @@
 #include "app/interface_reset.h"
 #include "app/resources.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/image_button.h"
+#include "app/picture_box.h"
+#include "app/painting.h"
 #include "console/level_selection.h"
 #include "console/password_window.h"
 #include "console/results_window.h"
@@ -26,6 +29,7 @@
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
 #include "presentation/titles.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::app {
 namespace {
@@ -70,7 +74,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
       pool_(pool),
       prize_table_(*this),
       config_(run_directory_ / store::kConfigFileName),
-      results_log_(run_directory_ / draw::kResultsFileName) {
+      results_log_(run_directory_ / text::utf8_path(draw::kResultsFileName)) {
     init_resources();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Tirabel Ver2.5"));

@@ -15,6 +15,7 @@
 #include "platform/qt_platform.h"
 #include "platform/screen_cover.h"
 #include "store/run_lock.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::app {
 
@@ -43,7 +44,7 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/tirabel-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     register_font_substitutes();
-    QFont base(QStringLiteral("Noto Sans CJK SC"));
+    QFont base(ui_font_family());
     base.setPointSize(9);
     QApplication::setFont(base);
 
@@ -56,14 +57,15 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
 
     const std::filesystem::path run_directory =
         options.run_directory.empty()
-            ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
+            ? text::utf8_path(QCoreApplication::applicationDirPath().toStdString())
             : options.run_directory;
     // One program per run folder, held until this function returns (or the process dies).
     // A restart starts its new program before the old one has ended: hence the wait.
     store::RunLock run_lock;
     if (run_lock.acquire(run_directory, kRunLockWait) == store::RunLock::Result::busy) {
         dialogs.message(QStringLiteral("抽奖程序已经在运行！"));
-        return 0;
+        // Not started: a script or desktop that started us must be able to tell.
+        return 1;
     }
 
     draw::ParticipantPool pool;

@@ -14,4 +14,9 @@ namespace tirabel::app {
 // The primary screen when none can be told; null only without any screen.
 QScreen* show_screen();
 
+// On Wayland with more than one screen: the screen where the compositor puts a new window, as a
+// probe window finds it (up to 3 s). Null with one screen, or where no compositor chooses
+// (Windows).
+QScreen* compositor_screen();
+
 }  // namespace tirabel::app

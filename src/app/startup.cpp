@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "app/show_screen.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
@@ -22,6 +22,7 @@
 #include "store/pool_file.h"
 #include "store/text_scrambler.h"
 #include "text/number.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::app {
 namespace {
@@ -44,7 +45,7 @@ void load_pool_file(MainWindow& window) {
         for (int k = 1; k <= 8; ++k) designated.push_back(window.designated(k, slot));
     const bool repeats = check_box(window, "选择框_是否允许重复抽奖")->isChecked();
     window.pool().clear();
-    store::load_pool_file(window.run_directory() / store::kPoolFileName, repeats, designated, window.pool());
+    store::load_pool_file(window.run_directory() / text::utf8_path(store::kPoolFileName), repeats, designated, window.pool());
 }
 
 bool run_startup(MainWindow& window) {
@@ -78,7 +79,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     // 1. Without the participant list there is nothing to draw. A path that cannot even be
     // looked at (a link to itself) counts as missing.
     std::error_code ec;
-    if (!std::filesystem::exists(window.run_directory() / store::kPoolFileName, ec)) {
+    if (!std::filesystem::exists(window.run_directory() / text::utf8_path(store::kPoolFileName), ec)) {
         platform.dialogs.message(QStringLiteral("抽奖号码库文件不存在！"),
                                  QStringLiteral("抽奖号码库文件不存在"));
         return false;
@@ -88,7 +89,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     // temporary file behind; nothing else would ever remove it.
     const std::filesystem::path& run = window.run_directory();
     for (const std::filesystem::path& folder :
-         {run, (run / presentation::kMusicFile).parent_path(), run / console::kPictureFolder})
+         {run, (run / presentation::kMusicFile).parent_path(), run / text::utf8_path(console::kPictureFolder)})
         store::remove_leftover_temporaries(folder);
 
     // 2. Effects option.

@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QVariant>
 
-#include "app/widgets.h"
+#include "app/transparent_label.h"
 #include "text/codec.h"
 
 namespace tirabel::app {

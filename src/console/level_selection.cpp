@@ -9,7 +9,7 @@
 
 #include "app/main_window.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/picture_box.h"
 #include "console/prize_pictures.h"
 #include "draw/draw_cycle.h"
 #include "text/number.h"

@@ -14,6 +14,7 @@
 #include "console/settings_panel.h"
 #include "platform/screen_placement.h"
 #include "store/text_scrambler.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::console {
 namespace {
@@ -75,7 +76,7 @@ void PasswordWindow::enter_settings() {
     }
     window_.settings_panel().show_panel();
     std::error_code ec;
-    std::filesystem::create_directories(window_.run_directory() / kPictureFolder, ec);
+    std::filesystem::create_directories(window_.run_directory() / text::utf8_path(kPictureFolder), ec);
     accept();
 }
 

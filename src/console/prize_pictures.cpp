@@ -5,15 +5,16 @@
 #include <system_error>
 
 #include "app/main_window.h"
-#include "app/widgets.h"
+#include "app/picture_box.h"
 #include "store/file_io.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::console {
 
 namespace fs = std::filesystem;
 
 fs::path prize_picture_path(const app::MainWindow& window, int level) {
-    return window.run_directory() / kPictureFolder / (std::to_string(level) + ".jpg");
+    return window.run_directory() / text::utf8_path(kPictureFolder) / (std::to_string(level) + ".jpg");
 }
 
 void load_prize_picture(app::MainWindow& window, int level) {
@@ -27,7 +28,7 @@ void choose_prize_picture(app::MainWindow& window, int level) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
     if (!chosen) return;
     // A failed copy never leaves half a picture, and a picture chosen onto itself stays whole.
-    store::copy_file_atomically(chosen->toStdString(), prize_picture_path(window, level),
+    store::copy_file_atomically(text::utf8_path(chosen->toStdString()), prize_picture_path(window, level),
                                 store::kPictureLimit);
 }
 

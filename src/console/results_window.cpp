@@ -1,6 +1,7 @@
 #include "console/results_window.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -11,11 +12,13 @@
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/widest_fields.h"
 #include "draw/results_log.h"
 #include "platform/screen_cover.h"
 #include "platform/screen_placement.h"
 #include "store/file_io.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::console {
 
@@ -26,9 +29,65 @@ const QColor kYellow(255, 255, 0);
 constexpr int kTitleHeight = 128;
 constexpr int kScrollIntervalMs = 500;
 
+// The results text in aligned columns: the fields of the winners' entries (the parts between
+// their tabs) each start at one x, a full-width character after the widest of the field before,
+// and the table stands in the middle of the page. Text without tabs is centred line by line.
+class ResultsText final : public QPlainTextEdit {
+public:
+    explicit ResultsText(QWidget* parent) : QPlainTextEdit(parent) {}
+
+    void show_results(const QString& text) {
+        setPlainText(text);
+        QTextOption option = document()->defaultTextOption();
+        table_width_ = -1;
+        if (!text.contains(QLatin1Char('\t'))) {
+            option.setAlignment(Qt::AlignHCenter);
+            option.setTabs({});
+        } else {
+            // The widest entries of each field, found in one pass however long the results are,
+            // then measured as drawn.
+            app::WidestFields widest(font());
+            for (QString line : text.split(QLatin1Char('\n'))) {
+                if (!line.contains(QLatin1Char('\t'))) continue;  // a forfeit's note is no winner's entry
+                if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+                widest.add(line);
+            }
+            const QFontMetricsF fm(font());
+            const qreal gap = fm.horizontalAdvance(QStringLiteral("中"));
+            QList<QTextOption::Tab> stops;
+            qreal x = 0;
+            for (const QStringList& field : widest.widest()) {
+                if (x > 0) stops.append(QTextOption::Tab(x, QTextOption::LeftTab));
+                qreal width = 0;
+                for (const QString& entry : field) width = std::max(width, fm.horizontalAdvance(entry));
+                x += width + gap;
+            }
+            table_width_ = x - gap;
+            option.setAlignment(Qt::AlignLeft);
+            option.setTabs(stops);
+        }
+        document()->setDefaultTextOption(option);
+        centre_table();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPlainTextEdit::resizeEvent(event);
+        centre_table();
+    }
+
+private:
+    void centre_table() {
+        const int room = width() - verticalScrollBar()->sizeHint().width();
+        setViewportMargins(table_width_ < 0 ? 0 : std::max(0, static_cast<int>((room - table_width_) / 2)), 0, 0, 0);
+    }
+
+    qreal table_width_ = -1;  // none: not a table
+};
+
 QString results_file_text(const app::MainWindow& window) {
     store::FileBytes file =
-        store::read_file_bytes(window.run_directory() / draw::kResultsFileName, store::kListLimit);
+        store::read_file_bytes(window.run_directory() / text::utf8_path(draw::kResultsFileName), store::kListLimit);
     if (file.status != store::ReadStatus::ok) return {};
     return QString::fromStdString(draw::results_page_text(file.bytes));
 }
@@ -61,7 +120,8 @@ ResultsWindow::ResultsWindow(app::MainWindow& window, QRect screen)
 
     // Wider than the screen by 25 pixels on each side: its borders and its scroll bar lie
     // outside the page, and the names roll as on a plain page.
-    text_ = new QPlainTextEdit(this);
+    auto* text = new ResultsText(this);
+    text_ = text;
     text_->setObjectName(QStringLiteral("编辑框1"));
     text_->setGeometry(-25, title_->height() + 10, screen.width() + 50,
                        screen.height() - title_->height() - 12);
@@ -76,11 +136,8 @@ ResultsWindow::ResultsWindow(app::MainWindow& window, QRect screen)
     tp.setColor(QPalette::Base, kRed);
     tp.setColor(QPalette::Text, kYellow);
     text_->setPalette(tp);
-    QTextOption centred = text_->document()->defaultTextOption();
-    centred.setAlignment(Qt::AlignHCenter);
-    text_->document()->setDefaultTextOption(centred);
     text_->viewport()->installEventFilter(this);
-    text_->setPlainText(results_file_text(window));
+    text->show_results(results_file_text(window));
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("时钟1"));
@@ -121,9 +178,9 @@ void show_results(app::MainWindow& window) {
 
 void export_results(app::MainWindow& window) {
     std::error_code ec;
-    const std::filesystem::path file = window.run_directory() / draw::kResultsFileName;
+    const std::filesystem::path file = window.run_directory() / text::utf8_path(draw::kResultsFileName);
     if (!std::filesystem::is_regular_file(file, ec)) return;
-    window.platform().shell.open_document(QString::fromStdString(file.string()));
+    window.platform().shell.open_document(QString::fromStdString(text::utf8_string(file)));
 }
 
 }  // namespace tirabel::console

@@ -15,11 +15,13 @@
 #include "app/main_window.h"
 #include "app/resources.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "store/file_io.h"
 #include "text/number.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::console {
 namespace {
@@ -233,7 +235,7 @@ void SettingsPanel::save_settings() {
 
     // No prize picture has this name: reading it clears the picture on show.
     const std::string none =
-        store::read_file_bytes(window_.run_directory() / kPictureFolder / "sdkfskdfh38)*)(*)*(4324.jpg",
+        store::read_file_bytes(window_.run_directory() / text::utf8_path(kPictureFolder) / "sdkfskdfh38)*)(*)*(4324.jpg",
                                store::kPictureLimit)
             .bytes;
     window_.control<app::PictureBox>(QStringLiteral("图片框_奖品"))

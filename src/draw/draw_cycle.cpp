@@ -39,11 +39,6 @@ const std::string& text_congratulations() {
     return s;
 }
 
-// An entry is shown with at most this many characters; a longer one (a whole document pasted
-// into one line of the list) is cut there with an ellipsis, so one entry cannot fill the
-// screen or make every frame megabytes of text. The pool and the results file keep it whole.
-constexpr std::size_t kShownEntryChars = 1000;
-
 const std::string& text_ellipsis() {
     static const std::string s = text::gbk("…");
     return s;
@@ -69,7 +64,21 @@ int winner_height(int font_points, std::int32_t batch) {
     return saturate(line * static_cast<std::int64_t>(batch));
 }
 
+// Where the last line of a text of lines ended by CR LF starts.
+std::size_t last_line_start(std::string_view text) {
+    std::string_view lines = text;
+    while (lines.ends_with("\r\n")) lines.remove_suffix(2);
+    const std::size_t end = lines.rfind("\r\n");
+    return end == std::string_view::npos ? 0 : end + 2;
+}
+
 }  // namespace
+
+std::string shown_entry(std::string_view entry) {
+    std::string shown;
+    append_shown(shown, entry);
+    return shown;
+}
 
 std::string DrawCycle::progress_text(std::string_view selector, std::int32_t n) {
     std::string s;
@@ -125,6 +134,7 @@ void DrawCycle::start_draw() {
 
     const std::int32_t batch = std::min(level ? table_.batch(*level) : 0, kMaxBatch);
     state_.batch_size = batch;
+    screen_.plan_winner_lines(std::max(batch, 1), designated);
 
     if (screen_.music_enabled()) screen_.start_music();
 
@@ -313,8 +323,12 @@ void DrawCycle::forfeit_last_winner() {
     screen_.results_changed(results_.text());
     results_.write_results_file();
     results_.sync();
-    screen_.set_winner_text("");
-    screen_.set_congratulation_text("");
+    // The forfeited winner's line leaves the screen; the others of the batch stay where they
+    // are, congratulated, until the last of them is gone.
+    std::string winners = screen_.winner_text();
+    winners.resize(last_line_start(winners));
+    screen_.set_winner_text(winners);
+    if (winners.empty()) screen_.set_congratulation_text("");
     if (results_.take_failure_notice()) screen_.message(kResultsNotWrittenMessage);
 }
 

@@ -49,6 +49,9 @@ public:
     virtual void append_winner_text(std::string_view text) = 0;
     virtual std::string winner_text() const = 0;
     virtual void set_winner_visible(bool visible) = 0;
+    // A draw of `lines` winners begins: the screen settles where they go for the whole draw,
+    // from what the lines can be (the pool's entries and the designated names, as shown).
+    virtual void plan_winner_lines(std::int32_t lines, const std::array<std::string, 3>& designated) = 0;
     virtual int winner_font_points() const = 0;
     virtual void set_winner_height(int pixels) = 0;
     // 透明标签_抽取进度: text, and optionally width = 11 px per byte of the text.
@@ -84,6 +87,13 @@ inline constexpr int kMaxFrames = 200000;
 // many, and the quota goes on from there at the next press.
 inline constexpr std::int32_t kMaxBatch = 100000;
 inline constexpr int kCelebrationMs = 4000;
+
+// An entry is shown with at most this many characters; a longer one (a whole document pasted
+// into one line of the list) is cut there with an ellipsis, so one entry cannot fill the
+// screen or make every frame megabytes of text. The pool and the results file keep it whole.
+inline constexpr std::size_t kShownEntryChars = 1000;
+// An entry as the screen shows it.
+std::string shown_entry(std::string_view entry);
 
 class DrawCycle {
 public:

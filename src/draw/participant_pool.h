@@ -21,6 +21,16 @@ public:
     // Entry at a 1-based position, 1 <= pos <= size().
     std::string_view at(std::size_t pos) const;
 
+    // Calls `visit` with every entry, in order: one pass over the buffer, where asking at() for
+    // each would look every position up afresh.
+    template <typename Visit>
+    void for_each_entry(Visit visit) const {
+        const std::size_t n = starts_.empty() ? 0 : starts_.size() - 1;
+        const std::string_view all(bytes_);
+        for (std::size_t i = 0; i < n; ++i)
+            if (alive_.empty() || alive_[i]) visit(all.substr(starts_[i], starts_[i + 1] - starts_[i]));
+    }
+
     // Remove the entry at a 1-based position; out-of-range positions are ignored.
     void remove(std::size_t pos);
 

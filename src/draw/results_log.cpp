@@ -1,16 +1,13 @@
 #include "draw/results_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <system_error>
 #include <utility>
 
+#include "draw/results_file.h"
 #include "text/codec.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::draw {
 
@@ -29,55 +26,10 @@ const std::string& forfeit_line() {
 }
 
 std::string local_timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = results_file::local_time(std::time(nullptr));
     char buffer[32];
     std::size_t n = std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
     return std::string(buffer, n);
-}
-
-// Writes as much of `bytes` as the file takes, riding over short writes and interrupted
-// calls; returns how many bytes went in (all of them unless something failed).
-std::size_t write_some(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-bool write_all(int fd, std::string_view bytes) { return write_some(fd, bytes) == bytes.size(); }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closing can report a delayed write error, so its result counts.
-    bool close() {
-        if (fd_ < 0) return true;
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-private:
-    int fd_;
-};
-
-// After a rename the new name lives only in the folder's in-memory entry until the folder
-// itself is flushed; a power cut could otherwise bring back the old file.
-void sync_folder(const fs::path& folder) {
-    FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
 }
 
 std::int64_t steady_ms() {
@@ -132,18 +84,18 @@ void ResultsLog::backup_previous_run() {
     std::error_code ec;
     if (!fs::is_regular_file(file_, ec) || fs::file_size(file_, ec) == 0 || ec) return;
 
-    const fs::path folder = file_.parent_path() / kResultsBackupFolder;
+    const fs::path folder = file_.parent_path() / text::utf8_path(kResultsBackupFolder);
     fs::create_directories(folder, ec);
     if (ec) return;
 
-    const std::string stem = file_.stem().string() + "-" + timestamp_();
-    const std::string extension = file_.extension().string();
+    const std::string stem = text::utf8_string(file_.stem()) + "-" + timestamp_();
+    const std::string extension = text::utf8_string(file_.extension());
     // copy_file without overwrite refuses an existing name, so an earlier copy made within
     // the same second (or by a clock set back) is never replaced; the next suffix is tried.
     for (int suffix = 0; suffix < 1000; ++suffix) {
         std::string name = stem;
         if (suffix > 0) name += "-" + std::to_string(suffix);
-        const fs::path target = folder / (name + extension);
+        const fs::path target = folder / text::utf8_path(name + extension);
         if (fs::exists(target, ec) || ec) {
             if (ec) return;
             continue;
@@ -158,78 +110,41 @@ void ResultsLog::backup_previous_run() {
 }
 
 bool ResultsLog::write_whole() {
-    const fs::path folder = file_.parent_path();
-    struct stat old_stat {};
-    const bool had_file = ::stat(file_.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode);
-    // Someone made the file read-only: it is not ours to replace. The mode bits count even
-    // for the super-user, who could write through them.
-    if (had_file && ((old_stat.st_mode & 0222) == 0 || ::access(file_.c_str(), W_OK) != 0)) return false;
-
-    // A fresh name in the same folder, created exclusively so nothing else is ever clobbered.
-    static unsigned counter = 0;
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + file_.filename().string() + "." + std::to_string(::getpid()) + "." +
-                         std::to_string(++counter) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    FileDescriptor out(fd);
-    bool ok = true;
-    // Keep the permissions someone gave the old file.
-    if (had_file) ::fchmod(out.get(), old_stat.st_mode & 07777);
-    ok = write_all(out.get(), text_) && ::fsync(out.get()) == 0;
-    ok = out.close() && ok;
-    if (ok) ok = ::rename(temp.c_str(), file_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    sync_folder(folder);
+    if (!results_file::replace(file_, text_)) return false;
     last_sync_ms_ = steady_ms();
     unsynced_ = false;
 
-    struct stat new_stat {};
-    if (::stat(file_.c_str(), &new_stat) != 0) return false;
+    results_file::Identity identity;
+    if (!results_file::identify(file_, identity)) return false;
     written_ = text_.size();
-    file_size_ = static_cast<std::uintmax_t>(new_stat.st_size);
-    file_device_ = new_stat.st_dev;
-    file_inode_ = new_stat.st_ino;
+    file_size_ = identity.size;
+    file_device_ = identity.device;
+    file_inode_ = identity.inode;
     return true;
 }
 
 void ResultsLog::sync() {
     if (!unsynced_) return;
-    FileDescriptor out(::open(file_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    if (out.valid()) ::fdatasync(out.get());
+    results_file::flush(file_);
     unsynced_ = false;
     last_sync_ms_ = steady_ms();
 }
 
 ResultsLog::Append ResultsLog::append_pending() {
-    // No O_CREAT: a file deleted behind our back must be rewritten whole, not started empty.
-    // O_NONBLOCK changes nothing for a regular file, but a FIFO put in its place must not hold
-    // the draw up in open(); fstat below sends anything but a regular file to a whole rewrite.
-    FileDescriptor out(::open(file_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
-    if (!out.valid()) return Append::stale;
-    struct stat st {};
-    if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Append::stale;
+    results_file::Appender out(file_);
+    results_file::Identity identity;
+    if (!out.identify(identity)) return Append::stale;
     // Someone truncated, extended or replaced the file: what it holds is no longer known.
-    if (static_cast<std::uintmax_t>(st.st_size) != file_size_ || st.st_dev != file_device_ ||
-        st.st_ino != file_inode_) {
+    if (identity.size != file_size_ || identity.device != file_device_ || identity.inode != file_inode_)
         return Append::stale;
-    }
     const std::string_view pending = std::string_view(text_).substr(written_);
     // Once written, the lines survive a crash of the program; only a power cut needs the
     // flush, and a burst of winners shares one (sync() at the end of the batch).
-    std::size_t taken = write_some(out.get(), pending);
+    std::size_t taken = out.write_some(pending);
     bool ok = taken == pending.size();
     const std::int64_t now = steady_ms();
     if (ok && now - last_sync_ms_ >= kSyncIntervalMs) {
-        ok = ::fdatasync(out.get()) == 0;
+        ok = out.flush();
         last_sync_ms_ = now;
         unsynced_ = false;
         if (!ok) taken = 0;  // what went in may not be on the disk
@@ -242,7 +157,7 @@ ResultsLog::Append ResultsLog::append_pending() {
         // lines kept count as written; the rest waits for the next write.
         const std::size_t last_line_end = pending.substr(0, taken).rfind('\n');
         const std::size_t kept = last_line_end == std::string_view::npos ? 0 : last_line_end + 1;
-        if (::ftruncate(out.get(), static_cast<off_t>(file_size_ + kept)) != 0) return Append::stale;
+        if (!out.truncate(file_size_ + kept)) return Append::stale;
         if (!out.close()) return Append::stale;
         written_ += kept;
         file_size_ += kept;

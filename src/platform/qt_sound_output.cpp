@@ -1,5 +1,5 @@
 // The sound output through Qt Multimedia: where the desktop has no PulseAudio protocol to talk
-// to (pulse_sound_output.cpp speaks it where it has).
+// to (sound_output_linux.cpp speaks it where it has).
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>

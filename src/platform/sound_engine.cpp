@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/file_io.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::platform {
 
@@ -226,7 +227,7 @@ void SoundEngine::MusicPlayer::play(const QString& file, unsigned piece) {
     // reads from it while the music plays, so no size limit of its own applies, and it needs
     // no way of its own to open names.
     auto opened = std::make_unique<QFile>(file);
-    if (!store::readable_file(QFile::encodeName(file).toStdString(), store::kMusicLimit) ||
+    if (!store::readable_file(text::utf8_path(file.toStdString()), store::kMusicLimit) ||
         !opened->open(QIODevice::ReadOnly) || opened->isSequential() ||
         opened->size() > static_cast<qint64>(store::kMusicLimit)) {
         silence();

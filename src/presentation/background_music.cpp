@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "store/file_io.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::presentation {
 namespace {
@@ -19,7 +20,7 @@ QAction* menu_item(const app::MainWindow& window, const char* name) {
 
 void restore_background(app::MainWindow& window) {
     const std::string bytes =
-        store::read_file_bytes(window.run_directory() / kBackgroundFile, store::kPictureLimit).bytes;
+        store::read_file_bytes(window.run_directory() / text::utf8_path(kBackgroundFile), store::kPictureLimit).bytes;
     window.set_background_bytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
@@ -33,14 +34,14 @@ bool music_enabled(const app::MainWindow& window) { return menu_item(window, "�
 void change_background(app::MainWindow& window) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
     if (!chosen) return;
-    store::copy_file_atomically(chosen->toStdString(), window.run_directory() / kBackgroundFile,
+    store::copy_file_atomically(text::utf8_path(chosen->toStdString()), window.run_directory() / text::utf8_path(kBackgroundFile),
                                 store::kPictureLimit);
     restore_background(window);
 }
 
 void remove_background(app::MainWindow& window) {
     std::error_code ec;
-    std::filesystem::remove(window.run_directory() / kBackgroundFile, ec);
+    std::filesystem::remove(window.run_directory() / text::utf8_path(kBackgroundFile), ec);
     restore_background(window);
 }
 
@@ -50,7 +51,7 @@ void change_music(app::MainWindow& window) {
     std::filesystem::create_directories(file.parent_path(), ec);
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("音乐文件(*.mp3)|*.mp3"));
     if (!chosen) return;
-    store::copy_file_atomically(chosen->toStdString(), file, store::kPictureLimit);
+    store::copy_file_atomically(text::utf8_path(chosen->toStdString()), file, store::kPictureLimit);
 }
 
 void enable_music(app::MainWindow& window) {

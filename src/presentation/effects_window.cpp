@@ -8,7 +8,8 @@
 #include <cmath>
 
 #include "app/main_window.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/painting.h"
 #include "movie/page.h"
 #include "presentation/movie_host.h"
 #include "store/file_io.h"

@@ -6,7 +6,7 @@
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
 #include "text/number.h"
 
 namespace tirabel::presentation {

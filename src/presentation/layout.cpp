@@ -4,13 +4,14 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/interactive_move.h"
 #include "app/main_window.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
 #include "presentation/titles.h"
 #include "text/number.h"
 
@@ -254,23 +255,23 @@ void raise_selector_and_buttons(app::MainWindow& window) {
 
 void keep_winners_in_view(app::MainWindow& window) {
     auto* names = window.control<app::TransparentLabel>(QStringLiteral("透明标签_中奖人"));
-    names->set_line_room([&window, names] {
+    // The label asks for its room whenever it lays out its lines, several times a frame while
+    // the names roll: the controls are looked up once.
+    const std::array<const QWidget*, 3> row = {w(window, "组合框1"), w(window, "透明标签_奖项等级"),
+                                               w(window, "透明标签_抽取进度")};
+    const std::array<const QWidget*, 2> prize = {w(window, "图片框_奖品"), w(window, "透明标签_奖品名称")};
+    names->set_line_room([&window, names, row, prize] {
         const QRect label = names->geometry();
         app::LineRoom room;
         room.left = -label.left();
         room.right = window.width() - label.left();
         // The row of the level selector stays free, wherever it has been put below the names.
         int bottom = window.height();
-        for (const char* name : {"组合框1", "透明标签_奖项等级", "透明标签_抽取进度"}) {
-            const QWidget* c = w(window, name);
+        for (const QWidget* c : row)
             if (!c->isHidden() && c->y() > label.top()) bottom = std::min(bottom, c->y());
-        }
         room.bottom = bottom - label.top();
-        for (const char* name : {"图片框_奖品", "透明标签_奖品名称"}) {
-            const QWidget* c = w(window, name);
-            if (!c->isHidden() && !c->geometry().isEmpty())
-                room.keep_clear |= c->geometry().translated(-label.topLeft());
-        }
+        for (const QWidget* c : prize)
+            if (!c->isHidden() && !c->geometry().isEmpty()) room.keep_clear |= c->geometry().translated(-label.topLeft());
         return room;
     });
     // Winners that cannot all go beside the prize picture are shown over it, whole: the names go

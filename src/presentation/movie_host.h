@@ -11,9 +11,10 @@ namespace tirabel::presentation {
 
 class EffectsWindow;
 
-// The movie folder: <XDG_CACHE_HOME or ~/.cache>/tirabel, created with every missing level and
-// kept private to the user (mode 0700). Nothing when it cannot be made, or when something other
-// than a folder of the user's own (a link, a file, another user's folder) stands there.
+// The movie folder, created with every missing level: <XDG_CACHE_HOME or ~/.cache>/tirabel on
+// Linux, kept private to the user (mode 0700); %LOCALAPPDATA%\tirabel on Windows. Nothing when
+// it cannot be made, or when something other than a folder of the user's own (a link, a file,
+// another user's folder) stands there.
 std::optional<std::filesystem::path> movie_folder();
 
 class MovieHost {

@@ -188,4 +188,6 @@ bool ConfigFile::read_flag(std::string_view section, std::string_view key) const
 
 std::string ConfigFile::flag_text(bool yes) { return text::gbk(yes ? "真" : "假"); }
 
+void ConfigFile::mark_hidden() const { set_hidden_attribute(path_); }
+
 }  // namespace tirabel::store

@@ -31,8 +31,9 @@ public:
     // "真" for yes, "假" for no, as GBK bytes.
     static std::string flag_text(bool yes);
 
-    // Linux has no hidden attribute: nothing to do.
-    void mark_hidden() const {}
+    // Gives the file the hidden attribute alone (read-only and archive cleared). Linux has no
+    // such attribute: nothing happens there. A missing file stays missing.
+    void mark_hidden() const;
 
     const std::filesystem::path& path() const { return path_; }
 

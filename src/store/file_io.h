@@ -54,6 +54,19 @@ inline constexpr const char* kTemporaryMark = ".tmp-";
 // processes that are gone.
 void remove_leftover_temporaries(const std::filesystem::path& folder);
 
+// Gives the file the hidden attribute alone (read-only and archive cleared with it), where the
+// system has one: Windows. Linux has no such attribute, and nothing happens there. A missing file
+// stays missing; a failure is silent.
+void set_hidden_attribute(const std::filesystem::path& path);
+
+// A list of a million entries means two big buffers (the file's bytes and the entry offsets)
+// that are filled once, right after they are allocated. Touched a 4 KiB page at a time that is
+// thousands of page faults, which can be most of the load time in a fresh process; asking for
+// transparent huge pages first makes it a few dozen. Only whole 2 MiB blocks inside the buffer
+// are advised, so nothing beyond it changes; where the advice is not supported (or the system
+// has none) it is ignored. Fits read_file_bytes's `before_filling`.
+void advise_huge_pages(const void* data, std::size_t size);
+
 // Copies the regular file `source` of at most `limit` bytes onto `target` through
 // write_file_atomically, so a copy that fails half way leaves the earlier target whole. A
 // source that is the target itself is left as it is (true). False, with the target untouched,

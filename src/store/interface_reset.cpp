@@ -5,6 +5,7 @@
 #include "store/config_file.h"
 #include "store/file_io.h"
 #include "text/codec.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::store {
 
@@ -44,8 +45,8 @@ bool reset_run_directory(const std::filesystem::path& run_directory, const Reset
     if (!write_file_atomically(run_directory / kConfigFileName, config)) return false;
 
     std::error_code ec;
-    const std::filesystem::path background = run_directory / kBackgroundFile;
-    const std::filesystem::path backup = run_directory / kBackgroundBackupFile;
+    const std::filesystem::path background = run_directory / text::utf8_path(kBackgroundFile);
+    const std::filesystem::path backup = run_directory / text::utf8_path(kBackgroundBackupFile);
     std::filesystem::remove(backup, ec);
     std::filesystem::rename(background, backup, ec);  // no picture: nothing to set aside
     return true;

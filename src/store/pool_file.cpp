@@ -1,7 +1,5 @@
 #include "store/pool_file.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -23,19 +21,6 @@ std::vector<std::string_view> filter_names(const std::vector<std::string>& names
         }
     }
     return out;
-}
-
-// A list of a million entries means two big buffers (the file's bytes and the entry offsets)
-// that are filled once, right after they are allocated. Touched a 4 KiB page at a time that is
-// thousands of page faults, which can be most of the load time in a fresh process; asking for
-// transparent huge pages first makes it a few dozen. Only whole 2 MiB blocks inside the buffer
-// are advised, so nothing beyond it changes; where the advice is not supported it is ignored.
-void advise_huge_pages(const void* data, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 bool is_designated(std::string_view line, const std::vector<std::string_view>& names) {

@@ -1,9 +1,11 @@
 #pragma once
 // One program per run folder. Two copies started in the same folder would draw from separate
 // pools (a person could win twice) and overwrite each other's results file. The program holds
-// an exclusive advisory lock (flock) on a small file in the folder for its whole run; the
-// kernel drops it when the process ends, however it ends, so a crash never leaves a stale lock.
+// an exclusive lock on a small file in the folder for its whole run (flock on Linux, LockFileEx
+// on Windows); the system drops it when the process ends, however it ends, so a crash never
+// leaves a stale lock.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 namespace tirabel::store {
@@ -30,7 +32,13 @@ public:
     void release();
 
 private:
-    int fd_ = -1;
+    // The system's side (run_lock_posix.cpp, run_lock_windows.cpp).
+    enum class Try { locked, busy, failed };
+    static std::intptr_t open_lock_file(const std::filesystem::path& file);  // -1 when it cannot
+    static Try try_lock(std::intptr_t handle);
+    static void close_lock_file(std::intptr_t handle);  // drops the lock with it
+
+    std::intptr_t handle_ = -1;  // the lock file's descriptor (Linux) or HANDLE (Windows); -1 for none
 };
 
 }  // namespace tirabel::store

@@ -1,97 +1,145 @@
 #include "text/codec.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+
+#include "text/gb18030_tables.h"
 
 namespace tirabel::text {
 
 namespace {
 
-// One open descriptor per direction and thread: conversions happen for every label and field,
-// and opening a converter costs far more than using it.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
+namespace tables = gb18030;
 
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+using tables::four_byte_code;
+using tables::kSupplementaryIndex;
 
-    // Converts `in`, appending to `out`. What the converter refuses at a place (or an incomplete
-    // sequence at the end) is replaced by `bad` and skipped, so every run ends; `refused` tells
-    // how many bytes there one replacement takes: a byte by default, a code unit of UTF-16 (so
-    // one bad unit does not shift everything after it), a whole character of UTF-8.
-    // `first_guess` is the output size to start with; a pool file is large, so an oversized
-    // guess would touch megabytes for nothing.
-    void run(
-        std::string_view in, std::string& out, std::string_view bad, std::size_t first_guess,
-        std::size_t (*refused)(std::string_view) = [](std::string_view) -> std::size_t { return 1; }) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-        char* src = const_cast<char*>(in.data());
-        std::size_t src_left = in.size();
-        std::size_t used = out.size();
-        out.resize(used + first_guess);
-        while (src_left > 0) {
-            char* dst = out.data() + used;
-            std::size_t dst_left = out.size() - used;
-            std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
-            used = out.size() - dst_left;
-            if (rc != static_cast<std::size_t>(-1)) break;
-            if (errno == E2BIG) {
-                out.resize(out.size() * 2 + 16);
-                continue;
-            }
-            // EILSEQ or EINVAL: one replacement per offending unit, then go on.
-            if (out.size() - used < bad.size()) out.resize(out.size() * 2 + bad.size());
-            std::memcpy(out.data() + used, bad.data(), bad.size());
-            used += bad.size();
-            const std::size_t skip = std::min(refused(std::string_view(src, src_left)), src_left);
-            src += skip;
-            src_left -= skip;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+// The character of GB18030 bytes at `p` (a byte at or above 0x80): its length, with its code
+// point in `cp`; 0 when the bytes there are no character, as iconv would refuse them (then one
+// byte is marked and skipped, and decoding goes on after it).
+std::size_t gb18030_character(const unsigned char* p, const unsigned char* end, std::uint32_t& cp) {
+    const unsigned lead = p[0];
+    if (lead < 0x81 || lead > 0xFE || end - p < 2) return 0;
+    const unsigned second = p[1];
+    if (second >= 0x30 && second <= 0x39) {
+        if (end - p < 4 || p[2] < 0x81 || p[2] > 0xFE || p[3] < 0x30 || p[3] > 0x39) return 0;
+        const std::uint32_t index = tables::four_byte_index(p[0], p[1], p[2], p[3]);
+        if (index >= kSupplementaryIndex) {
+            if (index >= kSupplementaryIndex + 0x100000) return 0;
+            cp = 0x10000 + (index - kSupplementaryIndex);
+            return 4;
         }
-        out.resize(used);
+        const auto* ranges = tables::kFourByteRanges;
+        const auto* after = ranges + tables::kFourByteRangeCount;
+        const auto* r = std::upper_bound(ranges, after, index,
+                                         [](std::uint32_t i, const tables::FourByteRange& x) { return i < x.index; });
+        if (r == ranges) return 0;
+        --r;
+        if (index - r->index >= r->count) return 0;
+        cp = r->first + (index - r->index);
+        return 4;
+    }
+    if (second < 0x40 || second == 0x7F || second == 0xFF) return 0;
+    cp = tables::kTwoByte[lead - 0x81][second - 0x40];
+    if (cp != 0) return 2;
+    const std::uint16_t code = static_cast<std::uint16_t>((lead << 8) | second);
+    const auto* list = tables::kTwoByteSupplementary;
+    const auto* after = list + tables::kTwoByteSupplementaryCount;
+    const auto* hit = std::lower_bound(
+        list, after, code, [](const tables::TwoByteSupplementary& x, std::uint16_t c) { return x.code < c; });
+    if (hit == after || hit->code != code) return 0;
+    cp = hit->code_point;
+    return 2;
+}
+
+// The GB18030 code of every BMP code point (0 for none), built once from the decoding tables:
+// the four-byte ranges, the two-byte codes over them, then the exceptions.
+class Encoder {
+public:
+    Encoder() {
+        for (std::size_t i = 0; i < tables::kFourByteRangeCount; ++i) {
+            const auto& r = tables::kFourByteRanges[i];
+            for (std::uint32_t k = 0; k < r.count; ++k) bmp_[r.first + k] = four_byte_code(r.index + k);
+        }
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+                if (const std::uint16_t cp = tables::kTwoByte[lead - 0x81][trail - 0x40])
+                    bmp_[cp] = (lead << 8) | trail;
+        for (std::size_t i = 0; i < tables::kEncoderExceptionCount; ++i) {
+            const auto& e = tables::kEncoderExceptions[i];
+            if (e.code_point < 0x10000) bmp_[e.code_point] = e.code;
+        }
+    }
+
+    // The code of `cp` (at or above 0x80), 0 when GB18030 has none.
+    std::uint32_t code(std::uint32_t cp) const {
+        if (cp < 0x10000) return bmp_[cp];
+        const auto* list = tables::kEncoderExceptions;
+        const auto* after = list + tables::kEncoderExceptionCount;
+        const auto* hit = std::lower_bound(
+            list, after, cp, [](const tables::EncoderException& x, std::uint32_t c) { return x.code_point < c; });
+        if (hit != after && hit->code_point == cp) return hit->code;
+        return cp <= 0x10FFFF ? four_byte_code(kSupplementaryIndex + (cp - 0x10000)) : 0;
     }
 
 private:
-    iconv_t cd_;
+    std::array<std::uint32_t, 0x10000> bmp_{};
 };
 
-enum Direction { kGbkToUtf8, kUtf8ToGbk, kUtf16LeToGbk, kUtf16BeToGbk, kDirections };
+const Encoder& encoder() {
+    static const Encoder instance;
+    return instance;
+}
 
-// The converter of one direction for this thread, opened on first use.
-Converter& converter(Direction d) {
-    static constexpr const char* kNames[kDirections][2] = {
-        {"UTF-8", "GB18030"}, {"GB18030", "UTF-8"}, {"GB18030", "UTF-16LE"}, {"GB18030", "UTF-16BE"}};
-    thread_local std::unique_ptr<Converter> open[kDirections];
-    if (!open[d]) open[d] = std::make_unique<Converter>(kNames[d][0], kNames[d][1]);
-    return *open[d];
+// Appends the code point `cp` (at or above 0x80) as GB18030 bytes, or '?' when it has none.
+void put_gb18030(std::string& out, const Encoder& enc, std::uint32_t cp) {
+    const std::uint32_t code = enc.code(cp);
+    if (code == 0) {
+        out.push_back('?');
+    } else if (code > 0xFFFF) {
+        const char bytes[4] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+                               static_cast<char>(code >> 8), static_cast<char>(code)};
+        out.append(bytes, 4);
+    } else {
+        const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
+        out.append(bytes, 2);
+    }
+}
+
+void put_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x800) {
+        const char bytes[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(bytes, 2);
+    } else if (cp < 0x10000) {
+        const char bytes[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                               static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                               static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+// Copies the ASCII bytes from `p` on, eight at a time where it can (lists are mostly ASCII),
+// and returns where the first other byte is.
+const unsigned char* copy_ascii(const unsigned char* p, const unsigned char* end, std::string& out) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const unsigned char* start = p;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & kHighBits) break;
+        p += 8;
+    }
+    while (p < end && *p < 0x80) ++p;
+    out.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
+    return p;
 }
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-
-// Without a converter (a system without gconv modules) ASCII still passes and everything
-// else is marked, rather than failing.
-std::string ascii_only(std::string_view in, std::string_view bad) {
-    std::string out;
-    out.reserve(in.size());
-    for (char c : in) {
-        if (static_cast<unsigned char>(c) < 0x80) {
-            out.push_back(c);
-        } else {
-            out.append(bad);
-        }
-    }
-    return out;
-}
 
 // Code points that a Chinese list saved as UTF-8 is made of: CJK radicals, punctuation, kana
 // and ideographs (U+2E80-U+9FFF), compatibility ideographs, vertical and full-width forms,
@@ -133,15 +181,6 @@ std::size_t utf8_character(const unsigned char* p, const unsigned char* end, std
     return len;
 }
 
-// How much of UTF-8 input one replacement stands for: a whole character that GB18030 has no
-// code for (a few private-use ones), or a single byte that begins no character.
-std::size_t utf8_refused(std::string_view in) {
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    std::uint32_t cp = 0;
-    const std::size_t len = *p >= 0x80 ? utf8_character(p, p + in.size(), cp) : 0;
-    return len == 0 ? 1 : len;
-}
-
 Utf8Profile scan_utf8(std::string_view bytes) {
     Utf8Profile result;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -178,19 +217,42 @@ Utf8Profile scan_utf8(std::string_view bytes) {
 
 std::string to_utf8(std::string_view gbk) {
     std::string out;
-    if (gbk.empty()) return out;
-    Converter& c = converter(kGbkToUtf8);
-    if (!c.ok()) return ascii_only(gbk, kReplacementUtf8);
-    c.run(gbk, out, kReplacementUtf8, gbk.size() + gbk.size() / 2 + 16);  // two bytes become three
+    out.reserve(gbk.size() + gbk.size() / 2 + 16);  // two bytes become three
+    const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+    const unsigned char* end = p + gbk.size();
+    while ((p = copy_ascii(p, end, out)) < end) {
+        std::uint32_t cp = 0;
+        const std::size_t len = gb18030_character(p, end, cp);
+        if (len == 0) {
+            out.append(kReplacementUtf8);  // one mark per byte that begins no character
+            ++p;
+        } else {
+            put_utf8(out, cp);
+            p += len;
+        }
+    }
     return out;
 }
 
 std::string from_utf8(std::string_view utf8) {
     std::string out;
-    if (utf8.empty()) return out;
-    Converter& c = converter(kUtf8ToGbk);
-    if (!c.ok()) return ascii_only(utf8, "?");
-    c.run(utf8, out, "?", utf8.size() + 16, utf8_refused);  // mostly no longer than the UTF-8
+    out.reserve(utf8.size() + 16);  // mostly no longer than the UTF-8
+    const Encoder& enc = encoder();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* end = p + utf8.size();
+    while ((p = copy_ascii(p, end, out)) < end) {
+        // A whole character without a GB18030 code (a few private-use ones) is one '?', and
+        // so is each byte that begins no character.
+        std::uint32_t cp = 0;
+        const std::size_t len = utf8_character(p, end, cp);
+        if (len == 0) {
+            out.push_back('?');
+            ++p;
+        } else {
+            put_gb18030(out, enc, cp);
+            p += len;
+        }
+    }
     return out;
 }
 
@@ -198,12 +260,35 @@ Utf8Profile profile_utf8(std::string_view bytes) { return scan_utf8(bytes); }
 
 std::string from_utf16(std::string_view bytes, bool big_endian) {
     std::string out;
-    if (bytes.empty()) return out;
-    Converter& c = converter(big_endian ? kUtf16BeToGbk : kUtf16LeToGbk);
-    if (!c.ok()) return out;
-    // A lone surrogate or an odd last byte is marked like any other broken sequence.
-    // Two bytes become at most four.
-    c.run(bytes, out, "?", bytes.size() + 16, [](std::string_view) -> std::size_t { return 2; });
+    out.reserve(bytes.size() + 16);  // two bytes become at most four
+    const Encoder& enc = encoder();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = p + bytes.size();
+    const auto unit = [big_endian](const unsigned char* q) -> std::uint32_t {
+        return big_endian ? (q[0] << 8) | q[1] : (q[1] << 8) | q[0];
+    };
+    // A lone surrogate or an odd last byte is one '?', and the unit after it counts again.
+    while (end - p >= 2) {
+        std::uint32_t cp = unit(p);
+        std::size_t len = 2;
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            const std::uint32_t low = end - p >= 4 ? unit(p + 2) : 0;
+            if (cp >= 0xDC00 || low < 0xDC00 || low > 0xDFFF) {
+                out.push_back('?');
+                p += 2;
+                continue;
+            }
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            len = 4;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else {
+            put_gb18030(out, enc, cp);
+        }
+        p += len;
+    }
+    if (p < end) out.push_back('?');
     return out;
 }
 

@@ -25,16 +25,8 @@ TEST_F(ConsoleTest, ResultsPageShowsTheFileAndClosesOnADoubleClick) {
     session_.write_file(kResultsFileName, results);
     ASSERT_NO_FATAL_FAILURE(start());
     const std::vector<std::string> before = session_.visible_windows();
-
-    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuViewResults));
-    std::vector<std::string> page;
-    ASSERT_TRUE(Session::wait_until(
-        [&] {
-            page = new_windows(before);
-            return page.size() == 1;
-        },
-        5s))
-        << "no results page";
+    const std::vector<std::string> page = open_results_page();
+    ASSERT_EQ(page.size(), 1u);
     const auto g = session_.window_geometry(page.front());
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(g->x, 0);

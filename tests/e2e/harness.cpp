@@ -829,6 +829,20 @@ long Session::differing_pixels(const fs::path& a, const fs::path& b, const Windo
         20));
 }
 
+std::vector<std::vector<bool>> Session::colour_mask(const fs::path& png, const WindowGeometry& region,
+                                                    const std::string& colour) {
+    // One byte a pixel: 255 where the colour is, 0 elsewhere.
+    const CommandResult r = run({"convert", png.string(), "-crop", crop_of(region), "+repage", "-fill", "black",
+                                 "+opaque", colour, "-fill", "white", "-opaque", colour, "-depth", "8", "gray:-"},
+                                20);
+    const std::size_t width = static_cast<std::size_t>(region.width);
+    if (r.exit_code != 0 || width == 0 || r.output.size() != width * static_cast<std::size_t>(region.height))
+        return {};
+    std::vector<std::vector<bool>> mask(static_cast<std::size_t>(region.height), std::vector<bool>(width));
+    for (std::size_t i = 0; i < r.output.size(); ++i) mask[i / width][i % width] = r.output[i] != 0;
+    return mask;
+}
+
 std::string Session::program_log() const {
     std::ifstream in(temp_root_ / "program.log", std::ios::binary);
     std::ostringstream content;

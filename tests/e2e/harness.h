@@ -94,6 +94,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     const std::filesystem::path& run_directory() const { return run_dir_; }
+    // Makes `folder` (inside the session's temporary folder) the run directory that
+    // write_file, read_file and start_program work in from now on.
+    void set_run_directory(const std::filesystem::path& folder) { run_dir_ = folder; }
     // HOME of every program started: a private folder of the session.
     const std::filesystem::path& home_directory() const { return home_dir_; }
     const std::string& display() const { return display_; }
@@ -205,6 +208,10 @@ public:
                        const std::string& colour);
     long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b,
                           const WindowGeometry& region);
+    // Where the pixels of exactly `colour` are inside `region`: a row of flags for each row of
+    // the region, top to bottom; empty when ImageMagick could not tell.
+    std::vector<std::vector<bool>> colour_mask(const std::filesystem::path& png, const WindowGeometry& region,
+                                               const std::string& colour);
 
     // Saves a screenshot of the whole screen; returns its path (empty when it failed).
     std::filesystem::path screenshot(const std::string& label);

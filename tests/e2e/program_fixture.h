@@ -189,6 +189,18 @@ protected:
         wait_for_popup_closed(menu);
     }
 
+    // Opens the results page through the popup menu and returns the one new window, or nothing
+    // (with a failure) when no single new window shows up.
+    std::vector<std::string> open_results_page() {
+        const std::vector<std::string> before = session_.visible_windows();
+        choose_menu_item(kMenuViewResults);
+        std::vector<std::string> page;
+        const bool one =
+            Session::wait_until([&] { return (page = new_windows(before)).size() == 1; }, 10s);
+        EXPECT_TRUE(one) << "no results page";
+        return one ? page : std::vector<std::string>{};
+    }
+
     // Waits for the one window captioned `caption`, and for it to take the keyboard.
     std::string wait_for_box(const std::string& caption) {
         const auto boxes = session_.find_windows_by_name(caption, 10);

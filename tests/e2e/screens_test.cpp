@@ -210,5 +210,104 @@ TEST_F(ProjectorWindowsTest, EveryWindowOfTheProgramOpensOnTheProjector) {
     EXPECT_TRUE(session_.program_running());
 }
 
+// Bands of `mask` rows holding any of its pixels, rows fewer than `join` apart taken as one:
+// the lines of text on a screen. Each band's first and last row.
+std::vector<std::pair<int, int>> ink_bands(const std::vector<std::vector<bool>>& mask, int join) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < static_cast<int>(mask.size()); ++y) {
+        const auto& row = mask[static_cast<std::size_t>(y)];
+        if (std::find(row.begin(), row.end(), true) == row.end()) continue;
+        if (!bands.empty() && y - bands.back().second <= join) {
+            bands.back().second = y;
+        } else {
+            bands.emplace_back(y, y);
+        }
+    }
+    return bands;
+}
+
+// The runs of columns with ink between `top` and `bottom`, runs fewer than `join` columns
+// apart taken as one: the fields of a line.
+int ink_runs(const std::vector<std::vector<bool>>& mask, int top, int bottom, int join) {
+    const std::size_t width = mask.empty() ? 0 : mask.front().size();
+    int runs = 0, last = -join - 1;
+    for (std::size_t x = 0; x < width; ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom && !ink; ++y) ink = mask[static_cast<std::size_t>(y)][x];
+        if (!ink) continue;
+        if (static_cast<int>(x) - last > join) ++runs;
+        last = static_cast<int>(x);
+    }
+    return runs;
+}
+
+// A spreadsheet's list (number, name, department) on a 1280 x 720 projector, the commonest in
+// halls, with the prize picture in its place: a draw of five shows five winners, their fields
+// apart, above the level selector and clear of the picture, and no line that counts them.
+TEST(ProjectorBoardTest, FiveWinnersOfASpreadsheetListAllShowOnA720pProjector) {
+    Session session(1280, 720);
+    const char* const names[] = {"赵静明", "钱伟", "孙秀英", "李娜", "周建华", "吴敏"};
+    const char* const departments[] = {"市场部", "人力资源部", "研发部", "客服中心", "销售部"};
+    std::string list;
+    for (int i = 1; i <= 30; ++i)
+        list += "A" + std::to_string(10000 + i) + "\t" + names[i % 6] + "\t" + departments[i % 5] + "\r\n";
+    session.write_file(kPoolFileName, text::gbk(list));
+    // One level of five drawn at once; the names in a colour nothing else on the screen has.
+    std::string config = "[zbt]\r\n";
+    for (const char* level : {"特等奖", "一等奖", "二等奖", "三等奖", "四等奖", "五等奖", "六等奖", "七等奖"}) {
+        const bool drawn = std::string(level) == kLevelName;
+        config += std::string(level) + "=" + (drawn ? level : "") + "\r\n" + level + "人数=" + (drawn ? "5" : "") +
+                  "\r\n" + level + "一次抽取人数=" + (drawn ? "5" : "1") + "\r\n";
+    }
+    config += "禁用特效=真\r\n[yanse]\r\n中奖人字体=宋体\r\n中奖人字体大小=40\r\n中奖人字体颜色=16711935\r\n";
+    session.write_file(kConfigFileName, text::gbk(config));
+    session.write_file(std::string(kPrizePictureFolder) + "/2.jpg", "");
+    ASSERT_EQ(session.run({"convert", "-size", "270x220", "xc:blue",
+                           (session.run_directory() / kPrizePictureFolder / "2.jpg").string()},
+                          20)
+                  .exit_code,
+              0);
+    session.start_program();
+    const WindowGeometry screen{0, 0, 1280, 720};
+    std::string seen;
+    ASSERT_FALSE(wait_for_window_at(session, screen, seen).empty()) << "no full-screen window:" << seen;
+
+    // The selector's row sits 40 pixels above the bottom; the picture at its design place, as
+    // a share of the screen.
+    const int row_top = 720 - 30 - 40;
+    const WindowGeometry picture{728 * 1280 / 1024, 440 * 720 / 768, 270, 220};
+    Session::sleep_ms(500);
+    ASSERT_TRUE(session.click(234, row_top + 15, 1));
+    Session::sleep_ms(700);
+    ASSERT_TRUE(session.press_keys({"Home", "Return"}));
+    Session::sleep_ms(700);
+    ASSERT_TRUE(session.press_keys({"Return"}));  // Start has the keyboard once a level is chosen
+    Session::sleep_ms(1000);
+    ASSERT_TRUE(session.press_keys({"Return"}));
+    std::vector<std::string> lines;
+    Session::wait_until(
+        [&] {
+            lines = crlf_lines(session.read_file(kResultsFileName).value_or(""));
+            return lines.size() == 5;
+        },
+        10s);
+    ASSERT_EQ(lines.size(), 5u) << "the draw did not fix five winners";
+    Session::sleep_ms(500);
+    const fs::path shot = session.screenshot("projector-board");
+    shot_for_review(session, "projector-720-three-fields-batch-5");
+
+    const auto mask = session.colour_mask(shot, screen, "rgb(255,0,255)");
+    ASSERT_EQ(mask.size(), 720u) << "the screenshot could not be read";
+    const auto bands = ink_bands(mask, 6);
+    ASSERT_EQ(bands.size(), 5u) << "not five lines of names on the screen";
+    for (const auto& [top, bottom] : bands) {
+        EXPECT_LT(bottom, row_top) << "a line reaches the selector's row";
+        EXPECT_EQ(ink_runs(mask, top, bottom, 16), 3) << "a line of rows " << top << "-" << bottom
+                                                      << " is not a number, a name and a department apart";
+    }
+    EXPECT_EQ(session.colour_pixels(shot, picture, "rgb(255,0,255)"), 0) << "names on the prize picture";
+    if (::testing::Test::HasFailure()) session.report_failure();
+}
+
 }  // namespace
 }  // namespace tirabel::e2e

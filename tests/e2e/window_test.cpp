@@ -146,7 +146,7 @@ TEST_F(WindowTest, SecondProgramInTheRunFolderIsRefusedUntilTheFirstHasGone) {
     ASSERT_TRUE(session_.press_keys({"Return"}));
     const auto status = session_.wait_for_exit(5s);
     ASSERT_TRUE(status.has_value()) << "the second program still runs after OK";
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(*status, 1) << "a program that did not start ends as if it had run";
     EXPECT_EQ(folder_contents(session_.run_directory()), before) << "the second program touched a file";
     EXPECT_TRUE(session_.other_program_running(first));
 

@@ -20,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "draw/participant_pool.h"
 #include "program_fixture.h"
+#include "store/file_io.h"
+#include "store/pool_file.h"
 #include "temp_dir.h"
 #include "text/codec.h"
 
@@ -37,6 +40,7 @@ using testing::write_bytes;
 constexpr const char* kRunningCaption = kDefaultCaption;
 constexpr const char* kDefaultFolderName = "抽奖活动";
 constexpr uid_t kNobody = 65534;
+constexpr const char* kRunLockFile = ".tirabel.lock";
 
 // The one file in `folder` whose name starts with `prefix` and ends with `suffix`.
 fs::path only_file(const fs::path& folder, const std::string& prefix, const std::string& suffix) {
@@ -218,6 +222,26 @@ protected:
         EXPECT_EQ(read_bytes(folder / kConfigFileName), read_bytes(samples_ / "peizhi.ini"));
     }
 
+    // Writes the sheets of make_sheets.py into `place`.
+    void make_sheets(const fs::path& place) {
+        fs::create_directories(place);
+        const CommandResult made =
+            session_.run({"sh", "-c", "cd \"$1\" && /usr/bin/python3 -B \"$2\" \"$3\"", "sh", place.string(),
+                          TIRABEL_MAKE_SHEETS, std::to_string(store::kListLimit)},
+                         120);
+        ASSERT_EQ(made.exit_code, 0) << made.output;
+    }
+
+    // The entries the draw program takes from `folder`'s participant list, read as its startup
+    // reads it (GBK bytes).
+    static std::vector<std::string> pool_of(const fs::path& folder) {
+        draw::ParticipantPool pool;
+        store::load_pool_file(folder / kPoolFileName, true, {}, pool);
+        std::vector<std::string> entries;
+        for (std::size_t i = 1; i <= pool.size(); ++i) entries.emplace_back(pool.at(i));
+        return entries;
+    }
+
     fs::path deb_;
     fs::path root_;
     fs::path launcher_;
@@ -346,6 +370,7 @@ TEST_F(PackageTest, ManualPagesInEnglishAndChinese) {
     const char* const both_tell[] = {"TIRABEL(1)",
                                      "--version",
                                      "--import",
+                                     "--export",
                                      "--no-header",
                                      "--force",
                                      "-h, --help",
@@ -631,70 +656,154 @@ TEST_F(PackageTest, LauncherRefusesBadInputAndWritesNothing) {
 }
 
 // tirabel --import: a sheet from Excel or WPS becomes the folder's participant list, a row a line,
-// its non-empty cells joined by tabs, the header row left out; GB18030 with CR LF. Whatever it
-// refuses, it says in Chinese, exits 1 and writes nothing.
-TEST_F(PackageTest, LauncherImportsASpreadsheet) {
+// its non-empty cells as the sheet shows them joined by tabs, titles and the header left out;
+// GB18030 with CR LF. What it says it imported is what the draw program reads from the list:
+// each list is read back through the program's own reader. Whatever it refuses, it says in
+// Chinese, exits 1 and writes nothing, not even the folder.
+TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
     const fs::path place = session_.temp_root() / "导入 名单";
-    fs::create_directories(place);
-    // Sheets written the way a spreadsheet program writes them.
-    const std::string make_sheets = R"(
-import openpyxl
-book = openpyxl.Workbook()
-for row in [["号码", "姓名", "部门"], [1001, "张三", "销售部"], [], [1002, "李四", None], [1003, None, "研发部"]]:
-    book.active.append(row)
-book.save("名单.xlsx")
-openpyxl.Workbook().save("空表.xlsx")
-open("名单.csv", "wb").write("\ufeff号码,姓名\r\n2001,王五\r\n2002,\"赵,六\"\r\n".encode("utf-8"))
-open("坏的.xlsx", "wb").write(b"PK\x03\x04 not a workbook")
-import xlwt
-old = xlwt.Workbook()
-sheet = old.add_sheet("名单")
-for r, row in enumerate([["号码", "姓名"], [3001, "孙八"], [3002, "周九"]]):
-    for c, value in enumerate(row):
-        sheet.write(r, c, value)
-old.save("名单.xls")
-)";
-    const CommandResult made = session_.run(
-        {"sh", "-c", "cd \"$1\" && /usr/bin/python3 -c \"$2\"", "sh", place.string(), make_sheets}, 60);
-    ASSERT_EQ(made.exit_code, 0) << made.output;
+    ASSERT_NO_FATAL_FAILURE(make_sheets(place));
 
-    const std::string xlsx_list = text::gbk("1001\t张三\t销售部\r\n1002\t李四\r\n1003\t研发部\r\n");
+    using Entries = std::vector<std::string>;
+    const Entries xlsx_list = {"1001\t张三\t销售部", "1002\t李四", "1003\t研发部"};
     const struct {
         const char* what;
         std::vector<std::string> args;  // after --import
         const char* existing;           // the folder's list before; nullptr: no folder at all
         int status;
-        const char* said;
-        std::optional<std::string> list_after;  // nullopt: no list (and no folder)
+        std::vector<std::string> said;
+        std::optional<Entries> entries;  // nullopt: no list (and no folder)
+        bool utf8 = false;               // the list in UTF-8 with a byte-order mark
     } cases[] = {
-        {"an .xlsx sheet", {"名单.xlsx", "活动"}, nullptr, 0, "导入了 3 条名单", xlsx_list},
-        {"its header row kept with --no-header",
+        {"an .xlsx sheet",
+         {"名单.xlsx", "活动"},
+         nullptr,
+         0,
+         {"导入了 3 条名单", "第一条：1001\t张三\t销售部"},
+         xlsx_list},
+        {"its header kept with --no-header",
          {"名单.xlsx", "--no-header", "活动"},
          nullptr,
          0,
-         "导入了 4 条名单",
-         text::gbk("号码\t姓名\t部门\r\n") + xlsx_list},
-        {"a .csv with a byte-order mark",
-         {"名单.csv", "活动"},
+         {"导入了 4 条名单"},
+         Entries{"号码\t姓名\t部门", "1001\t张三\t销售部", "1002\t李四", "1003\t研发部"}},
+        {"a title row merged over the table",
+         {"标题.xlsx", "活动"},
          nullptr,
          0,
-         "第一条：2001\t王五",
-         text::gbk("2001\t王五\r\n2002\t赵,六\r\n")},
+         {"导入了 2 条名单", "标题行没有算在名单里：2026年会抽奖名单",
+          "表头没有算在名单里：序号\t姓名\t部门"},
+         Entries{"1\t张三\t销售部", "2\t李四\t研发部"}},
+        {"numbers, dates and times as formatted",
+         {"格式.xlsx", "活动"},
+         nullptr,
+         0,
+         {"导入了 1 条名单"},
+         Entries{"000123\t110101199001011200\t13812345678\t13:45\t2020年1月1日\t1,234.50\t25%\t1990/1/1"}},
+        {"escapes decoded, formulas by their saved value",
+         {"公式.xlsx", "活动"},
+         nullptr,
+         0,
+         {"导入了 2 条名单", "1 个控制字符", "第 C 列有 1 个公式没有保存计算结果"},
+         Entries{"1\t张 三\t张三先生", "2\t_x0001_李四"}},
+        {"formulas without saved values only",
+         {"只有公式.xlsx", "活动"},
+         nullptr,
+         1,
+         {"第 A 列有 2 个公式没有保存计算结果", "没有导入"},
+         std::nullopt},
+        {"the first visible sheet, a filtered row left out",
+         {"隐藏.xlsx", "活动"},
+         nullptr,
+         0,
+         {"导入了 2 条名单", "跳过了隐藏的工作表“去年”", "1 行没有导入"},
+         Entries{"1\t张三", "3\t王五"}},
         {"an .xls sheet of older Excel",
          {"名单.xls", "活动"},
          nullptr,
          0,
-         "导入了 2 条名单",
-         text::gbk("3001\t孙八\r\n3002\t周九\r\n")},
-        {"an empty sheet", {"空表.xlsx", "活动"}, nullptr, 1, "没有名单", std::nullopt},
-        {"a damaged file", {"坏的.xlsx", "活动"}, nullptr, 1, "无法读取", std::nullopt},
-        {"a file of another kind", {"名单.txt", "活动"}, nullptr, 1, ".xlsx、.xls 或 .csv", std::nullopt},
-        {"an existing list", {"名单.xlsx", "活动"}, "A0001\r\n", 1, "--force", "A0001\r\n"},
+         {"导入了 2 条名单", "跳过了隐藏的工作表“去年”", "1 行没有导入"},
+         Entries{"003001\t孙八\t2020年1月1日", "003003\t周九\t2020年1月3日"}},
+        {"a .csv with a byte-order mark",
+         {"名单.csv", "活动"},
+         nullptr,
+         0,
+         {"第一条：2001\t王五"},
+         Entries{"2001\t王五", "2002\t赵,六"}},
+        {"NUL, Ctrl-Z and others inside names",
+         {"控制字符.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 4 条名单", "3 个控制字符"},
+         Entries{"1\t张 三", "2\t李 四", "3\t王五", "4\t赵 六"}},
+        {"apostrophes are text, not quotes across lines",
+         {"引号.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 4 条名单"},
+         Entries{"1\t'张三", "2\t李四", "3\t王五'", "4\t赵六"}},
+        {"GBK that is valid UTF-8 too",
+         {"像UTF-8的GBK.csv", "活动"},
+         nullptr,
+         0,
+         {"GB18030"},
+         Entries{"郑伟", "谢英", "石平"}},
+        // The program would take these GB18030 bytes for UTF-8 (名单): the list says what it is.
+        {"a list whose GB18030 would read as UTF-8",
+         {"像UTF-8的名单.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 1 条名单"},
+         Entries{"鍚嶅崟"},
+         true},
+        {"a list whose GB18030 begins as a byte-order mark",
+         {"像BOM的名单.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 2 条名单"},
+         Entries{"锘开", "张三"},
+         true},
+        {"Excel's Unicode text saved as .csv",
+         {"Unicode文本.csv", "活动"},
+         nullptr,
+         0,
+         {"UTF-16", "制表符"},
+         Entries{"1\t张三\t销售部", "2\t李四\t研发部"}},
+        {"semicolons in GB18030", {"分号.csv", "活动"}, nullptr, 0, {"分号"}, Entries{"1\t张三", "2\t李四"}},
+        {"a field of 200,000 characters",
+         {"长字段.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 2 条名单"},
+         Entries{"1\t" +
+                     [] {
+                         std::string s;
+                         for (int i = 0; i < 200000; ++i) s += "长";
+                         return s;
+                     }(),
+                 "2\t短"}},
+        {"a list one byte over the program's limit",
+         {"上限加一.xlsx", "活动"},
+         nullptr,
+         1,
+         {std::to_string(store::kListLimit + 1) + " 字节", std::to_string(store::kListLimit) + " 字节"},
+         std::nullopt},
+        {"a zip whose directory claims 4 GiB",
+         {"炸弹.xlsx", "活动"},
+         nullptr,
+         1,
+         {"xl/styles.xml", "4095 MiB"},
+         std::nullopt},
+        {"a zip packed a thousand to one", {"压缩比.xlsx", "活动"}, nullptr, 1, {"压缩了"}, std::nullopt},
+        {"an empty sheet", {"空表.xlsx", "活动"}, nullptr, 1, {"没有名单"}, std::nullopt},
+        {"a damaged file", {"坏的.xlsx", "活动"}, nullptr, 1, {"无法读取"}, std::nullopt},
+        {"a file of another kind", {"名单.txt", "活动"}, nullptr, 1, {".xlsx、.xls 或 .csv"}, std::nullopt},
+        {"an existing list", {"名单.xlsx", "活动"}, "A0001\r\n", 1, {"--force"}, Entries{"A0001"}},
         {"an existing list with --force",
          {"名单.xlsx", "--force", "活动"},
          "A0001\r\n",
          0,
-         "导入了 3 条名单",
+         {"导入了 3 条名单"},
          xlsx_list},
     };
     for (const auto& c : cases) {
@@ -703,21 +812,360 @@ old.save("名单.xls")
         fs::remove_all(folder);
         if (c.existing) {
             fs::create_directories(folder);
-            write_bytes(folder / "抽奖号码库.txt", c.existing);
+            write_bytes(folder / kPoolFileName, c.existing);
         }
         std::vector<std::string> args = {"--import"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::string said;
         EXPECT_EQ(run_launcher_to_end(args, place, said), c.status) << said;
-        EXPECT_NE(said.find(c.said), std::string::npos) << "the launcher said: " << said;
-        EXPECT_EQ(said.find("Traceback"), std::string::npos) << said;
-        if (c.list_after) {
-            EXPECT_EQ(read_bytes(folder / "抽奖号码库.txt"), *c.list_after);
-            EXPECT_EQ(names_in(folder), std::vector<std::string>{"抽奖号码库.txt"})
-                << "something else was written";
-        } else {
+        for (const std::string& words : c.said)
+            EXPECT_NE(said.find(words), std::string::npos) << words << " not in: " << said;
+        EXPECT_EQ(foreign_lines(said), std::vector<std::string>{}) << "not the launcher's own Chinese";
+        if (!c.entries) {
             EXPECT_FALSE(fs::exists(folder)) << "a folder was made for a list that was not written";
+            continue;
         }
+        std::string list = c.utf8 ? "\xEF\xBB\xBF" : "";
+        for (const std::string& entry : *c.entries) list += (c.utf8 ? entry : text::gbk(entry)) + "\r\n";
+        EXPECT_EQ(read_bytes(folder / kPoolFileName), list);
+        // The run lock was taken for the rename: the draw program's own file.
+        const std::vector<std::string> expected_names =
+            c.status == 0 ? std::vector<std::string>{kRunLockFile, kPoolFileName}
+                          : std::vector<std::string>{kPoolFileName};
+        EXPECT_EQ(names_in(folder), expected_names) << "something else was written";
+        // What the draw gets: every entry, as the importer counted them.
+        const std::vector<std::string> pool = pool_of(folder);
+        ASSERT_EQ(pool.size(), c.entries->size());
+        for (std::size_t i = 0; i < pool.size(); ++i) EXPECT_EQ(text::to_utf8(pool[i]), (*c.entries)[i]);
+        if (c.status == 0) {
+            EXPECT_NE(said.find("导入了 " + std::to_string(pool.size()) + " 条名单"), std::string::npos)
+                << said;
+        }
+    }
+}
+
+// A list of exactly the program's limit is written whole and read whole (the one a byte longer
+// is refused above): the importer and the program share one limit.
+TEST_F(PackageTest, ImportWritesAListOfExactlyTheProgramsLimit) {
+    const fs::path place = session_.temp_root() / "上限";
+    ASSERT_NO_FATAL_FAILURE(make_sheets(place));
+    std::string said;
+    ASSERT_EQ(run_launcher_to_end({"--import", "上限.xlsx", "活动"}, place, said), 0) << said;
+    constexpr std::size_t kRows = store::kListLimit / 32768;
+    EXPECT_NE(said.find("导入了 " + std::to_string(kRows) + " 条名单"), std::string::npos) << said;
+    EXPECT_EQ(fs::file_size(place / "活动" / kPoolFileName), store::kListLimit);
+    const std::vector<std::string> pool = pool_of(place / "活动");
+    ASSERT_EQ(pool.size(), kRows);
+    EXPECT_EQ(pool.front(), std::string(32766, 'x'));
+    EXPECT_EQ(pool.back(), std::string(32766, 'x'));
+}
+
+// Another writer at the same moment, a draw running in the folder, an import killed half way.
+// strace holds the importer at the rename that puts the list in place (or kills it there), so
+// each race is run at its worst moment every time.
+TEST_F(PackageTest, ImportMeetsAnotherImportADrawAndAKill) {
+    const fs::path place = session_.temp_root() / "同时 导入";
+    ASSERT_NO_FATAL_FAILURE(make_sheets(place));
+    const fs::path folder = place / "活动";
+    const std::string launcher = launcher_.string();
+
+    // Two imports into one empty folder, neither with --force: the first is held for two
+    // seconds at its rename, and the second starts once the first has its temporary file.
+    const CommandResult race =
+        session_.run({"sh", "-c",
+                      "cd \"$1\" || exit; L=\"$2\"; F=\"$3\";"
+                      " strace -f -qq -o /dev/null -e trace=renameat2 -e inject=renameat2:delay_enter=2000000"
+                      "   \"$L\" --import 名单.xlsx \"$F\" > a.said 2>&1 & a=$!;"
+                      " until ls \"$F\"/.*.tmp-* > /dev/null 2>&1; do sleep 0.02; done;"
+                      " \"$L\" --import 名单.csv \"$F\" > b.said 2>&1; echo b=$?; wait $a; echo a=$?",
+                      "sh", place.string(), launcher, folder.string()},
+                     60);
+    const std::string a_said = read_bytes(place / "a.said");
+    const std::string b_said = read_bytes(place / "b.said");
+    const bool a_won = race.output.find("a=0") != std::string::npos;
+    const bool b_won = race.output.find("b=0") != std::string::npos;
+    EXPECT_NE(a_won, b_won) << "exactly one import may write the list:\n" << race.output << a_said << b_said;
+    const std::string& loser_said = a_won ? b_said : a_said;
+    EXPECT_NE(loser_said.find("没有改动"), std::string::npos) << loser_said;
+    EXPECT_EQ(read_bytes(folder / kPoolFileName),
+              a_won ? text::gbk("1001\t张三\t销售部\r\n1002\t李四\r\n1003\t研发部\r\n")
+                    : text::gbk("2001\t王五\r\n2002\t赵,六\r\n"))
+        << "the list is not the one of the import that said it wrote it";
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{kRunLockFile, kPoolFileName}));
+
+    // --force while the draw runs in the folder: refused, naming the draw; the list is the one
+    // the draw read.
+    fs::remove_all(folder);
+    make_event_folder(folder);
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, place));
+    const pid_t draw = session_.program_pid();
+    std::string said;
+    EXPECT_EQ(run_launcher_to_end({"--import", "名单.xlsx", "--force", folder.string()}, place, said), 1)
+        << said;
+    EXPECT_NE(said.find("正在抽奖"), std::string::npos) << said;
+    EXPECT_NE(said.find("进程号 " + std::to_string(draw)), std::string::npos)
+        << "the draw is not named: " << said;
+    EXPECT_EQ(read_bytes(folder / kPoolFileName), read_bytes(samples_ / kPoolFileName));
+    EXPECT_TRUE(session_.other_program_running(draw));
+    session_.kill_other_program(draw);
+
+    // Killed as it puts the list in place: its temporary file stays, the list is not there, and
+    // the draw program's start in the folder removes the leftover.
+    fs::remove_all(folder);
+    const CommandResult killed = session_.run(
+        {"sh", "-c",
+         "cd \"$1\" && strace -f -qq -o /dev/null -e trace=renameat2 -e inject=renameat2:signal=KILL"
+         " \"$2\" --import 名单.xlsx \"$3\"; echo status=$?",
+         "sh", place.string(), launcher, folder.string()},
+        60);
+    EXPECT_NE(killed.output.find("status=137"), std::string::npos) << killed.output;
+    std::vector<std::string> left = names_in(folder);
+    ASSERT_EQ(left.size(), 2u) << "no temporary file was left to clean up";
+    EXPECT_EQ(left[0], kRunLockFile);
+    EXPECT_TRUE(left[1].starts_with(std::string(".") + kPoolFileName + ".tmp-")) << left[1];
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, place));
+    for (const std::string& name : names_in(folder))
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos)
+            << "the killed import's file is still there: " << name;
+}
+
+// Ctrl-C, a closed standard output and a reader that goes away: a Chinese line or nothing, never
+// a Python traceback, and the exit status says whether the list was written.
+TEST_F(PackageTest, ImportInterruptedOrUnheardSaysWhetherItWrote) {
+    const fs::path place = session_.temp_root() / "中断 导入";
+    ASSERT_NO_FATAL_FAILURE(make_sheets(place));
+    const fs::path folder = place / "活动";
+    const std::vector<std::string> strace = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    auto traced = [&](const std::string& syscall, const std::string& inject) {
+        std::vector<std::string> argv = strace;
+        argv.insert(argv.end(), {"-e", "trace=" + syscall, "-e", "inject=" + syscall + ":" + inject});
+        return argv;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> through;
+        int status;
+        const char* said;  // nullptr: nothing at all
+        bool written;
+    } cases[] = {
+        {"Ctrl-C while the list is written", traced("fsync", "signal=INT"), 1, "被中断了，没有写入任何文件",
+         false},
+        {"Ctrl-C as the list takes its name", traced("renameat2", "signal=INT"), 0, "已经写好了", true},
+        {"standard output closed", {"sh", "-c", "exec \"$@\" >&-", "sh"}, 0, nullptr, true},
+        {"the reader gone (| true)",
+         {"bash", "-c", "set -o pipefail; \"$@\" | true", "bash"},
+         0,
+         nullptr,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        std::string said;
+        EXPECT_EQ(run_launcher_to_end({"--import", "名单.xlsx", folder.string()}, place, said, std::nullopt,
+                                      c.through),
+                  c.status)
+            << said;
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        EXPECT_EQ(foreign_lines(said), std::vector<std::string>{}) << "not the launcher's own Chinese";
+        EXPECT_EQ(fs::exists(folder / kPoolFileName), c.written);
+        if (!c.written) {
+            EXPECT_FALSE(fs::exists(folder)) << "something was left behind";
+        }
+    }
+
+    // The sheet is read in a process of its own with an address-space and a CPU time limit: a
+    // workbook that unpacks beyond what the directory said ends that process, not the machine.
+    fs::remove_all(folder);
+    const fs::path trace = place / "limits.trace";
+    std::vector<std::string> argv = {
+        "strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=prlimit64,setrlimit"};
+    std::string said;
+    EXPECT_EQ(
+        run_launcher_to_end({"--import", "名单.xlsx", folder.string()}, place, said, std::nullopt, argv), 0)
+        << said;
+    const std::string limits = read_bytes(trace);
+    EXPECT_NE(limits.find("RLIMIT_AS, {rlim_cur=3145728*1024"), std::string::npos) << limits;
+    EXPECT_NE(limits.find("RLIMIT_CPU, {rlim_cur=310"), std::string::npos) << limits;
+}
+
+// Cells rendered through their number formats as the sheet shows them (the importer's
+// cell_text.py, as installed): a table of value, format code, built-in format number and the
+// text the office sees.
+TEST_F(PackageTest, CellsReadAsTheirFormatsShowThem) {
+    const struct {
+        const char* value;  // a Python literal
+        const char* code;   // nullptr: none (a built-in number the file does not spell out)
+        int format_id;      // -1: a format of the file's own
+        const char* shown;
+    } cases[] = {
+        {"123", "000000", -1, "000123"},
+        {"110101199001011200.0", "0", 1, "110101199001011200"},
+        {"110101199001011200.0", "General", 0, "110101199001011200"},
+        {"13812345678", "000-0000-0000", -1, "138-1234-5678"},
+        {"1001.0", "General", 0, "1001"},
+        {"0.30000000000000004", "General", 0, "0.3"},
+        {"1e-10", "General", 0, "1E-10"},
+        {"2.675", "0.00", 2, "2.68"},
+        {"1234567.891", "#,##0", 3, "1,234,568"},
+        {"1234.5", "#,##0.00_);[Red](#,##0.00)", -1, "1,234.50 "},
+        {"-1234.5", "#,##0.00_);[Red](#,##0.00)", -1, "(1,234.50)"},
+        {"-5", "0", 1, "-5"},
+        {"0", "0;-0;\"-\"", -1, "-"},
+        {"1234", "#,##0,\"K\"", -1, "1K"},
+        {"1234.5", "[$¥-804]#,##0.00", -1, "¥1,234.50"},
+        {"5", "0\"人\"", -1, "5人"},
+        {"1.5", "0.0#", -1, "1.5"},
+        {"0.256", "0.00%", 10, "25.60%"},
+        {"12345", "0.00E+00", 11, "1.23E+04"},
+        {"0.5", "# ?/?", 12, "0.5"},  // fractions: shown as General
+        {"0.5729166666666666", "h:mm", 20, "13:45"},
+        {"0.5729166666666666", "h:mm:ss", 21, "13:45:00"},
+        {"0.5729166666666666", "h:mm AM/PM", 18, "1:45 PM"},
+        {"0.5729166666666666", "上午/下午h\"时\"mm\"分\"", -1, "下午1时45分"},
+        {"1.5", "[h]:mm", -1, "36:00"},
+        {"43831", "yyyy\"年\"m\"月\"d\"日\"", -1, "2020年1月1日"},
+        {"43831", "yyyy\"年\"mm\"月\"dd\"日\"", -1, "2020年01月01日"},
+        {"43831", "yyyy/m/d", -1, "2020/1/1"},
+        {"43831", "yyyy.m.d", -1, "2020.1.1"},
+        {"43831", "dddd", -1, "Wednesday"},
+        {"43831", "[$-804]aaaa", -1, "星期三"},
+        {"45000.25", "yyyy-mm-dd hh:mm:ss.000", -1, "2023-03-15 06:00:00.000"},
+        {"60", "yyyy-mm-dd", -1, "1900-02-29"},
+        {"-1", "yyyy-mm-dd", -1, "-1"},
+        // The reading computer's own date and time formats: ISO, the same everywhere.
+        {"43831", "mm-dd-yy", 14, "2020-01-01"},
+        {"43831.5729166666666666", "m/d/yy h:mm", 22, "2020-01-01 13:45"},
+        {"43831", nullptr, 31, "2020-01-01"},
+        {"0.5729166666666666", nullptr, 32, "13:45"},
+        {"43831", "[$-F800]dddd, mmmm dd, yyyy", -1, "2020-01-01"},
+        {"True", "General", 0, "TRUE"},
+        {"5", "@", 49, "5"},
+    };
+    std::string script =
+        "import sys\nsys.path.insert(0, sys.argv[1])\nfrom cell_text import format_number\nfor v, code, i in "
+        "[\n";
+    auto python_text = [](const char* s) {
+        std::string out = "'";
+        for (const char* p = s; *p; ++p)
+            out += (*p == '\'' || *p == '\\') ? std::string("\\") + *p : std::string(1, *p);
+        return out + "'";
+    };
+    for (const auto& c : cases)
+        script += std::string("(") + c.value + ", " + (c.code ? python_text(c.code) : "None") + ", " +
+                  (c.format_id < 0 ? "None" : std::to_string(c.format_id)) + "),\n";
+    script += "]:\n    print(format_number(v, code, False, i))\n";
+    const CommandResult shown = session_.run(
+        {"/usr/bin/python3", "-B", "-c", script, (root_ / "usr/lib/tirabel/sheets").string()}, 60);
+    ASSERT_EQ(shown.exit_code, 0) << shown.output;
+    const std::vector<std::string> lines = lines_of(shown.output);
+    ASSERT_EQ(lines.size(), std::size(cases)) << shown.output;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], cases[i].shown)
+            << cases[i].value << " as " << (cases[i].code ? cases[i].code : "(built in)");
+}
+
+// tirabel --export: the winners back to the office as a sheet. A list imported, a real draw of
+// all three entries, the last winner forfeited; the sheet read back with openpyxl, the CSV as
+// bytes: every winner with the fields of its entry, its level and its place in the order of
+// drawing, the forfeited one marked.
+TEST_F(PackageTest, ExportGivesTheWinnersBackAsASheet) {
+    const fs::path place = session_.temp_root() / "导出 结果";
+    ASSERT_NO_FATAL_FAILURE(make_sheets(place));
+    const fs::path folder = place / "活动";
+    make_event_folder(folder);
+    write_bytes(folder / kConfigFileName, event_config());
+    std::string said;
+    ASSERT_EQ(run_launcher_to_end({"--import", "员工.csv", "--force", folder.string()}, place, said), 0)
+        << said;
+
+    // The results file of this folder once it has `count` lines.
+    auto results_of_folder = [&](std::size_t count) {
+        Session::wait_until([&] { return crlf_lines(read_bytes(folder / kResultsFileName)).size() >= count; },
+                            5s);
+        return crlf_lines(read_bytes(folder / kResultsFileName));
+    };
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, place));
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(500);
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    // The batch of three empties the pool of three: the program says so.
+    ASSERT_FALSE(wait_for_box(kDefaultCaption).empty());
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    ASSERT_EQ(results_of_folder(3).size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuForfeit));
+    ASSERT_FALSE(wait_for_box(kForfeitCaption).empty());
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    const std::vector<std::string> results = results_of_folder(4);
+    session_.stop_program();
+    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(results[3], text::gbk("                        (上一个中奖人放弃)"));
+
+    // The rows the sheet must hold, from the results file: fields, level, order, remark.
+    std::vector<std::string> expected = {"名单第1列|名单第2列|名单第3列|奖项|抽取顺序|备注"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string line = text::to_utf8(results[i]);
+        const std::string suffix = std::string("  ------  ") + kLevelName;
+        ASSERT_TRUE(line.ends_with(suffix)) << line;
+        std::string fields = line.substr(0, line.size() - suffix.size());
+        std::replace(fields.begin(), fields.end(), '\t', '|');
+        if (std::count(fields.begin(), fields.end(), '|') == 1) fields += "|";  // a row of two fields
+        expected.push_back(fields + "|" + kLevelName + "|#" + std::to_string(i + 1) + "|" +
+                           (i == 2 ? "放弃" : ""));
+    }
+
+    ASSERT_EQ(run_launcher_to_end({"--export", "中奖名单.xlsx", folder.string()}, place, said), 0) << said;
+    EXPECT_NE(said.find("把 3 名中奖人导出到了"), std::string::npos) << said;
+    EXPECT_NE(said.find("其中 1 名放弃了奖项"), std::string::npos) << said;
+    const CommandResult sheet = session_.run(
+        {"/usr/bin/python3", "-c",
+         "import sys, openpyxl\n"
+         "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+         "    print('|'.join('' if v is None else v if isinstance(v, str) else '#%d' % v for v in row))",
+         (place / "中奖名单.xlsx").string()},
+        60);
+    EXPECT_EQ(lines_of(sheet.output), expected);
+
+    ASSERT_EQ(run_launcher_to_end({"--export", "中奖名单.csv", folder.string()}, place, said), 0) << said;
+    std::string csv = "\xEF\xBB\xBF";
+    for (std::string row : expected) {
+        std::replace(row.begin(), row.end(), '|', ',');
+        std::erase(row, '#');
+        // A cell Excel would take for a formula is kept text by an apostrophe.
+        if (row.starts_with("=")) row = "'" + row;
+        csv += row + "\r\n";
+    }
+    EXPECT_EQ(read_bytes(place / "中奖名单.csv"), csv);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } refusals[] = {
+        {"an existing file", {"--export", "中奖名单.xlsx", folder.string()}, 1, "已经存在"},
+        {"an existing file with --force",
+         {"--export", "中奖名单.xlsx", "--force", folder.string()},
+         0,
+         "导出到了"},
+        {"another kind of file",
+         {"--export", "中奖名单.txt", folder.string()},
+         1,
+         "只能导出为 .xlsx 或 .csv"},
+        {"a folder without results", {"--export", "空.xlsx", place.string()}, 1, "没有抽奖结果"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        const std::vector<std::string> before = names_in(place);
+        EXPECT_EQ(run_launcher_to_end(r.args, place, said), r.status) << said;
+        EXPECT_NE(said.find(r.said), std::string::npos) << said;
+        EXPECT_EQ(foreign_lines(said), std::vector<std::string>{});
+        EXPECT_EQ(names_in(place), before);
     }
 }
 
@@ -899,7 +1347,8 @@ TEST_F(PackageTest, SecondStartWhileTheFolderProgramRuns) {
     EXPECT_EQ(read_bytes(folder / "tirabel"), read_bytes(installed_)) << "the busy copy was not replaced";
 
     ASSERT_TRUE(session_.press_keys({"Return"}));
-    EXPECT_EQ(session_.wait_for_exit(10s), std::optional<int>(0)) << "the second program did not end";
+    // Through the launcher too, the status says the draw did not start.
+    EXPECT_EQ(session_.wait_for_exit(10s), std::optional<int>(1)) << "the second program did not end with 1";
     EXPECT_TRUE(session_.other_program_running(first)) << "the first program ended";
     const auto windows = session_.find_windows_by_name(kMainWindowTitle);
     EXPECT_NE(std::find(windows.begin(), windows.end(), first_window), windows.end())

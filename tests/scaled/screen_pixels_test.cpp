@@ -11,9 +11,12 @@
 #include <cmath>
 
 #include "app/resources.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/image_button.h"
+#include "app/picture_box.h"
 #include "support/test_pictures.h"
 #include "ui/window_fixture.h"
+#include "ui/winners_board_fixture.h"
 
 namespace tirabel::testing {
 namespace {
@@ -178,14 +181,15 @@ int ink_of(const QImage& shot) {
 }
 
 TEST_F(ScaledTest, LinesCopiedFromTheirPicturesAreAsSharpAsLinesDrawn) {
-    // Letters small enough for Qt's glyph cache at this scale: drawn the first time, copied from
-    // a picture of the line after.
+    // Put together from pictures of their letters the first few times, copied whole from a
+    // picture of the line once they keep coming round.
     QWidget parent;
     app::TransparentLabel& label = *names_label(&parent, 22);
     const QImage drawn = screen_pixels(label);
-    EXPECT_EQ(label.kept_picture_bytes(), 0);
-    const QImage copied = screen_pixels(label);
-    EXPECT_GT(label.kept_picture_bytes(), 0) << "lines are drawn afresh every time at this scale";
+    const qint64 letters = label.kept_picture_bytes();
+    QImage copied;
+    for (int time = 0; time < 4; ++time) copied = screen_pixels(label);
+    EXPECT_GT(label.kept_picture_bytes(), letters) << "lines that keep coming round are not kept whole";
     int differ = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
@@ -203,7 +207,7 @@ TEST_F(ScaledTest, NamesTooBigForTheGlyphCacheAreKeptFromTheirFirstDrawingAndSho
     QWidget parent;
     app::TransparentLabel& label = *names_label(&parent, 36);
     const QImage first = screen_pixels(label);
-    EXPECT_GT(label.kept_picture_bytes(), 0) << "the lines are not kept from their first drawing";
+    EXPECT_GT(label.kept_picture_bytes(), 0) << "the letters are not kept from their first drawing";
     EXPECT_GT(ink_of(first), 4000) << "the names do not show";
     EXPECT_EQ(screen_pixels(label), first);
 }
@@ -248,6 +252,17 @@ TEST_F(ScaledTest, ANameKeptFromItsLettersLooksLikeTheNameDrawnWhole) {
     // Letters half a pixel off differ at some edge pixels; a letter out of place differs in
     // thousands.
     EXPECT_LT(apart, ink / 20) << apart << " of " << ink << " pixels far apart";
+}
+
+// A 4K projector at 200 % (or a screen at 150 %): every batch of every list in sight, as on
+// the screens of one pixel per point.
+class ScaledBoardTest : public WinnersBoardFixture {};
+
+TEST_F(ScaledBoardTest, EveryBatchOfEveryListIsInSight) {
+    ASSERT_GT(screen_ratio(), 1.0) << "run with QT_SCALE_FACTOR=2 (or 1.5)";
+    for (const Entries list : {Entries::one_field, Entries::three_fields, Entries::eight_fields, Entries::long_name})
+        for (const int points : {0, 200, 999})
+            for (const bool picture : {true, false}) expect_every_batch_in_sight({1920, 1080}, list, points, picture);
 }
 
 }  // namespace

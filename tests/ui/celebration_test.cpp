@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "movie/page.h"
 #include "presentation/effects_window.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/widgets.h"
+#include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/password_window.h"
 #include "console/prize_pictures.h"

@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "app/fonts.h"
-#include "app/widgets.h"
+#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "console/settings_panel.h"
 #include "presentation/effects_window.h"
@@ -138,6 +138,8 @@ TEST_F(DrawWindowTest, QuotaEndsTheSecondBatchAndThenTheLevelCloses) {
 TEST_F(DrawWindowTest, ForfeitThroughTheMenuAddsTheNoteAndFreesAPlace) {
     stop_at_frame(1);
     c<app::ImageButton>("超级按钮_开始")->click();
+    const QStringList batch = winner_lines();
+    ASSERT_EQ(batch.size(), 5);
     tp.dialogs.answer_ok_cancel(true);
     window->run_menu_command(app::MenuCommand::Forfeit);
     ASSERT_EQ(tp.dialogs.calls().size(), 1u);
@@ -146,8 +148,9 @@ TEST_F(DrawWindowTest, ForfeitThroughTheMenuAddsTheNoteAndFreesAPlace) {
     const std::string note = std::string(24, ' ') + text::gbk("(上一个中奖人放弃)") + "\r\n";
     ASSERT_GE(file.size(), note.size());
     EXPECT_EQ(file.substr(file.size() - note.size()), note);
-    EXPECT_EQ(text("透明标签_中奖人"), "");
-    EXPECT_EQ(text("透明标签_恭喜"), "");
+    // The forfeited winner's line goes; the other four of the batch stay, congratulated.
+    EXPECT_EQ(winner_lines(), batch.mid(0, 4));
+    EXPECT_EQ(text("透明标签_恭喜"), "恭喜：一等奖");
     EXPECT_EQ(text("透明标签_抽取进度"), "一等奖 已抽取4名");
     EXPECT_EQ(window->draw_state().next_winner_number, 5);
 }
@@ -256,6 +259,40 @@ TEST_F(DrawWindowTest, HugeBatchWithRepeatsOnATinyPoolEnds) {
     QApplication::processEvents();
     EXPECT_EQ(winner_lines().size(), quota);
     EXPECT_EQ(c<QPlainTextEdit>("结果")->toPlainText().count('\n'), quota);
+}
+
+}  // namespace
+}  // namespace tirabel::testing
+
+namespace tirabel::testing {
+namespace {
+
+// A presenter's remote held down: each repeat comes as a release and a press at one moment, the
+// press flagged as a repeat when Qt saw it coming, unflagged when the program was too busy to.
+TEST(ImageButtonKeys, ARemotesButtonPressesOnceForEachPressHoweverLongItIsHeld) {
+    app::ImageButton button;
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    auto send = [&](QEvent::Type type, int key, quint64 at, bool repeat = false) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        event.setTimestamp(at);
+        QCoreApplication::sendEvent(&button, &event);
+    };
+    for (const int key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+        SCOPED_TRACE(key);
+        clicks = 0;
+        send(QEvent::KeyPress, key, 1000);
+        EXPECT_EQ(clicks, 1) << "the press did not act";
+        send(QEvent::KeyRelease, key, 1660, true);
+        send(QEvent::KeyPress, key, 1660, true);  // a repeat Qt recognised
+        send(QEvent::KeyRelease, key, 1700);
+        send(QEvent::KeyPress, key, 1700);  // one it did not
+        send(QEvent::KeyRelease, key, 1900);
+        EXPECT_EQ(clicks, 1) << "the held key pressed again";
+        send(QEvent::KeyPress, key, 2500);  // pressed anew
+        send(QEvent::KeyRelease, key, 2600);
+        EXPECT_EQ(clicks, 2);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/interface_reset.h"
-#include "app/widgets.h"
+#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "store/config_file.h"
 #include "window_fixture.h"

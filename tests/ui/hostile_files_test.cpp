@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/popup_menu.h"
-#include "app/widgets.h"
+#include "app/picture_box.h"
 #include "console/prize_pictures.h"
 #include "console/results_window.h"
 #include "store/file_io.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/widgets.h"
+#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "store/config_file.h"
 #include "window_fixture.h"

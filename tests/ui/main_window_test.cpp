@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/fonts.h"
-#include "app/widgets.h"
+#include "app/picture_box.h"
 #include "console/settings_panel.h"
 #include "window_fixture.h"
 

@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "app/picture_box.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 

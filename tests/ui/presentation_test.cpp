@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "app/fonts.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
 #include "presentation/fonts_colours.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"

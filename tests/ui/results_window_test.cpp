@@ -3,11 +3,15 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 
-#include "app/widgets.h"
+#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "window_fixture.h"
 
@@ -108,6 +112,47 @@ TEST_F(ResultsWindowTest, TextIsTheFileUpToAZeroByteShownWhateverItHolds) {
         auto page = open_page();
         EXPECT_EQ(text_box(*page)->toPlainText(), c.shown);
     }
+}
+
+TEST_F(ResultsWindowTest, FieldsOfTheWinnersStandInAlignedColumnsInTheMiddle) {
+    // Entries of a spreadsheet's three columns, of different widths, and a forfeit's note.
+    const std::string lines[] = {"A0179\t赵静明\t市场部", "B2\t钱伟\t人力资源部", "C000003\t欧阳明月\t客服中心"};
+    std::string file;
+    for (const std::string& line : lines) file += text::gbk(line) + "  ------  " + text::gbk("一等奖") + "\r\n";
+    file += std::string(24, ' ') + text::gbk("(上一个中奖人放弃)") + "\r\n";
+    dir.write("抽奖结果.txt", file);
+    auto page = open_page();
+    QPlainTextEdit* box = text_box(*page);
+    EXPECT_EQ(box->toPlainText(), QString::fromStdString(text::to_utf8(file)).replace("\r\n", "\n"));
+
+    // Where each field of each winner's line starts and ends, across the page.
+    const qreal gap = QFontMetricsF(box->font()).horizontalAdvance(QStringLiteral("中"));
+    std::vector<std::vector<std::pair<qreal, qreal>>> spans;
+    qreal left = 1e9, right = -1e9;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (!text.contains('\t')) continue;
+        const QTextLine line = block.layout()->lineAt(0);
+        const qreal x0 = box->viewport()->mapTo(page.get(), QPoint(0, 0)).x() +
+                         box->document()->documentLayout()->blockBoundingRect(block).x();
+        spans.emplace_back();
+        for (qsizetype start = 0; start <= text.size();) {
+            qsizetype end = text.indexOf('\t', start);
+            if (end < 0) end = text.size();
+            spans.back().emplace_back(x0 + line.cursorToX(int(start)), x0 + line.cursorToX(int(end)));
+            start = end + 1;
+        }
+        left = std::min(left, spans.back().front().first);
+        right = std::max(right, spans.back().back().second);
+    }
+    ASSERT_EQ(spans.size(), 3u);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        ASSERT_EQ(spans[i].size(), 3u);
+        for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(spans[i][j].first, spans[0][j].first, 0.5) << i << "," << j;
+        for (std::size_t j = 1; j < 3; ++j) EXPECT_GE(spans[i][j].first - spans[i][j - 1].second, gap - 0.5) << i;
+    }
+    // The table in the middle of the page, give or take the scroll bar beyond its edge.
+    EXPECT_NEAR((left + right) / 2, kScreen.width() / 2, 20) << left << ".." << right;
 }
 
 TEST_F(ResultsWindowTest, TitleFollowsTheMainTitleAsShown) {

@@ -12,7 +12,8 @@
 
 #include "app/program.h"
 #include "app/text_access.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
+#include "support/paint_log.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 
@@ -144,14 +145,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen_));
     }
 
-    // Collects the areas the label repaints.
-    struct PaintLog : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } painted_;
+    PaintLog painted_;  // where the label repaints
     QWidget screen_;
     app::TransparentLabel* label_ = nullptr;
 };

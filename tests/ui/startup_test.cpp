@@ -3,7 +3,7 @@
 #include <QComboBox>
 
 #include "app/fonts.h"
-#include "app/widgets.h"
+#include "app/transparent_label.h"
 #include "presentation/fonts_colours.h"
 #include "store/text_scrambler.h"
 #include "support/qt_printers.h"

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+
+#include "code_point_bytes.h"
 
 namespace tirabel::text {
 namespace {
@@ -151,6 +154,33 @@ TEST(Codec, GbkCharLengthWalksWholeCharacters) {
     EXPECT_EQ(gbk_char_length(text, 1), 2u);
     EXPECT_EQ(gbk_char_length(text, 3), 1u);
     EXPECT_EQ(gbk_char_length(text, 4), 1u);  // a lead byte with nothing after it
+}
+
+// One number for every conversion the tables decide: every two-byte sequence, every sequence of
+// the four-byte form, and every code point from UTF-8 and from UTF-16. The figure is the one
+// the Linux build gives, where codec_matches_iconv_test proves each of these conversions equal
+// to glibc's iconv; the Windows build must give it too, so a list or a results file has the
+// same bytes on both.
+TEST(Codec, ConvertsEverySequenceAndCodePointAsOnLinux) {
+    std::uint64_t digest = 0xCBF29CE484222325ULL;  // FNV-1a
+    const auto add = [&digest](const std::string& s) {
+        for (unsigned char c : s) digest = (digest ^ c) * 0x100000001B3ULL;
+        digest = (digest ^ 0x100) * 0x100000001B3ULL;  // an end mark, so "ab","c" is not "a","bc"
+    };
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned b = 0; b < 256; ++b) add(to_utf8(std::string{static_cast<char>(a), static_cast<char>(b)}));
+    for (unsigned a = 0x81; a <= 0xFE; ++a)
+        for (unsigned b = 0x30; b <= 0x39; ++b)
+            for (unsigned c = 0x81; c <= 0xFE; ++c)
+                for (unsigned d = 0x30; d <= 0x39; ++d)
+                    add(to_utf8(
+                        std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)}));
+    for (std::uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        add(from_utf8(code_point_bytes::utf8_of(cp)));
+        add(from_utf16(code_point_bytes::utf16_of(cp, false), false));
+    }
+    EXPECT_EQ(digest, 0x5D004BFD26C59015ULL);
 }
 
 }  // namespace

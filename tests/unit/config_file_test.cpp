@@ -1,16 +1,14 @@
 #include "store/config_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "hostile_files.h"
 #include "store/file_io.h"
+#include "config_file_fixture.h"
 #include "temp_dir.h"
 #include "text/codec.h"
-#include "unprivileged.h"
 
 namespace tirabel::store {
 namespace {
@@ -22,13 +20,6 @@ using testing::write_bytes;
 using text::gbk;
 
 const std::string kDefaultTitle = "某某公司现场抽奖仪式";
-
-class ConfigFileTest : public ::testing::Test {
-protected:
-    TempDir dir_;
-    std::filesystem::path file_ = dir_ / kConfigFileName;
-    ConfigFile config_{file_};
-};
 
 TEST_F(ConfigFileTest, NoFileGivesTheDefaults) {
     EXPECT_EQ(config_.read("zbt", "特等奖"), "");
@@ -172,51 +163,6 @@ TEST_F(ConfigFileTest, WrittenValuesReadBack) {
     EXPECT_EQ(config_.read("zbt", "title"), "one");
 }
 
-TEST_F(ConfigFileTest, WriteLeavesNoTemporaryFileAndKeepsPermissions) {
-    write_bytes(file_, "[zbt]\r\na=1\r\n");
-    std::filesystem::permissions(file_, std::filesystem::perms::owner_read |
-                                            std::filesystem::perms::owner_write |
-                                            std::filesystem::perms::group_read);
-    config_.write("zbt", "a", "2");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{kConfigFileName});
-    struct stat st {};
-    ASSERT_EQ(::stat(file_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-// What is no configuration file gives the defaults and is left as it is: a write never puts a
-// file of ours in its place, and neither may wait on a FIFO or read a device or a huge file.
-TEST_F(ConfigFileTest, WhatIsNoConfigurationFileIsNeitherReadNorReplaced) {
-    const struct {
-        const char* what;
-        void (*prepare)(const std::filesystem::path& file);
-    } cases[] = {
-        {"a folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }},
-        {"a FIFO", [](const std::filesystem::path& f) { testing::make_fifo(f); }},
-        {"a link to /dev/zero", [](const std::filesystem::path& f) { testing::make_device_link(f); }},
-        {"a file over the size limit",
-         [](const std::filesystem::path& f) {
-             testing::make_sparse_file(f, kSettingsLimit + 1, "[zbt]\r\nzbt=1\r\n");
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(file_);
-        c.prepare(file_);
-        const auto status = std::filesystem::symlink_status(file_);
-        testing::FifoRelease guard({file_});
-        EXPECT_EQ(config_.read("zbt", "zbt", "<default>"), "<default>");
-        config_.write("zbt", "zbt", "x");
-        EXPECT_FALSE(guard.blocked()) << "waited in the open of a FIFO";
-        EXPECT_EQ(std::filesystem::symlink_status(file_).type(), status.type());
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
-    }
-}
-
 TEST_F(ConfigFileTest, WriteIntoMissingFolderIsSilent) {
     ConfigFile nowhere(dir_ / "missing" / kConfigFileName);
     nowhere.write("zbt", "a", "1");
@@ -224,14 +170,15 @@ TEST_F(ConfigFileTest, WriteIntoMissingFolderIsSilent) {
     EXPECT_EQ(nowhere.read("zbt", "a", "<default>"), "<default>");
 }
 
-TEST_F(ConfigFileTest, UnreadableFileIsNeitherReadNorReplaced) {
-    TIRABEL_RUN_UNPRIVILEGED();
+// Marking hidden changes no byte of the file and makes none where there is none.
+TEST_F(ConfigFileTest, MarkingHiddenKeepsTheFileAsItIsAndMakesNone) {
+    config_.mark_hidden();
+    EXPECT_FALSE(std::filesystem::exists(file_));
     write_bytes(file_, "[zbt]\r\na=1\r\n");
-    std::filesystem::permissions(file_, std::filesystem::perms::none);
-    EXPECT_EQ(config_.read("zbt", "a", "<default>"), "<default>");
-    config_.write("zbt", "b", "2");
-    std::filesystem::permissions(file_, std::filesystem::perms::owner_read);
+    config_.mark_hidden();
     EXPECT_EQ(read_bytes(file_), "[zbt]\r\na=1\r\n");
+    config_.write("zbt", "a", "2");  // a hidden file is replaced all the same
+    EXPECT_EQ(config_.read("zbt", "a"), "2");
 }
 
 }  // namespace

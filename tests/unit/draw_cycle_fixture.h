@@ -14,6 +14,7 @@
 #include "fake_draw_screen.h"
 #include "temp_dir.h"
 #include "text/number.h"
+#include "text/utf8_path.h"
 
 namespace tirabel::draw::fakes {
 
@@ -87,7 +88,7 @@ protected:
     ParticipantPool pool_;
     DrawState state_;
     SeededRandom random_{20240607};
-    ResultsLog results_{run_dir_ / kResultsFileName, [] { return std::string("20240101-000000"); }};
+    ResultsLog results_{run_dir_ / text::utf8_path(kResultsFileName), [] { return std::string("20240101-000000"); }};
     FakeDrawScreen screen_;
     DrawCycle cycle_{screen_, table_, pool_, state_, random_, results_};
     std::set<std::string> original_ = [] {

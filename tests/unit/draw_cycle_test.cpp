@@ -124,8 +124,8 @@ TEST_F(DrawCycleTest, StopInTheFirstFrameEndsTheLoopAfterThatFramesPause) {
         until_fixing,
         ElementsAreArray<std::string>(
             {"show_stop_button", "mark_config_hidden", "set_congratulation_width_to_screen",
-             "set_congratulation_text", "hide_winner", "start_music", "set_winner_height", "set_winner_text",
-             "show_winner", "process_events", "show_start_button", "stop_all_sounds", "pause"}));
+             "set_congratulation_text", "hide_winner", "plan_winner_lines", "start_music", "set_winner_height",
+             "set_winner_text", "show_winner", "process_events", "show_start_button", "stop_all_sounds", "pause"}));
     EXPECT_THAT(screen_.pauses, ElementsAre(30));
     EXPECT_EQ(winners().size(), 1u);
     EXPECT_FALSE(state_.rolling);
@@ -196,6 +196,7 @@ struct FrameCase {
     std::size_t lines_per_frame;
     std::size_t fixed;
     int height;  // font 40: 72 px per line
+    std::int32_t planned;  // the lines the screen is told to make room for
 };
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
 
@@ -204,12 +205,15 @@ class FrameShapeTest : public DrawCycleTest, public ::testing::WithParamInterfac
 TEST_P(FrameShapeTest, FramesShowOneLinePerPlaceUpToTwentyAndTheBatchIsFixed) {
     const FrameCase& c = GetParam();
     set_level(kFirstPrize, "100", c.batch_field);
+    fields_.designated_names[kFirstPrize - 1][1] = gbk("甲");  // wins place 99 only
     select(kFirstPrize);
     fill_pool(c.pool_size);
     screen_.effects_off = false;
 
     draw(3);
 
+    EXPECT_EQ(screen_.planned_lines, c.planned);
+    EXPECT_EQ(screen_.planned_designated, (std::array<std::string, 3>{"", gbk("甲"), ""}));
     ASSERT_EQ(screen_.frames.size(), 3u);
     for (const std::string& frame : screen_.frames) {
         SCOPED_TRACE(frame);
@@ -226,16 +230,16 @@ TEST_P(FrameShapeTest, FramesShowOneLinePerPlaceUpToTwentyAndTheBatchIsFixed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameShapeTest,
-                         ::testing::Values(FrameCase{"one", "1", 20, 1, 1, 72},
-                                           FrameCase{"three", "3", 20, 3, 3, 216},
-                                           FrameCase{"pool_of_one_shows_it_three_times", "3", 1, 3, 1, 216},
-                                           FrameCase{"twenty", "20", 30, 20, 20, 1440},
-                                           FrameCase{"twenty_one", "21", 30, 1, 21, 1512},
-                                           FrameCase{"twenty_five", "25", 30, 1, 25, 1800},
-                                           FrameCase{"fraction_truncated", "2.9", 20, 2, 2, 144},
-                                           FrameCase{"zero", "0", 20, 1, 0, 0},
-                                           FrameCase{"not_a_number", "abc", 20, 1, 0, 0},
-                                           FrameCase{"negative", "-3", 20, 1, 0, -216}),
+                         ::testing::Values(FrameCase{"one", "1", 20, 1, 1, 72, 1},
+                                           FrameCase{"three", "3", 20, 3, 3, 216, 3},
+                                           FrameCase{"pool_of_one_shows_it_three_times", "3", 1, 3, 1, 216, 3},
+                                           FrameCase{"twenty", "20", 30, 20, 20, 1440, 20},
+                                           FrameCase{"twenty_one", "21", 30, 1, 21, 1512, 21},
+                                           FrameCase{"twenty_five", "25", 30, 1, 25, 1800, 25},
+                                           FrameCase{"fraction_truncated", "2.9", 20, 2, 2, 144, 2},
+                                           FrameCase{"zero", "0", 20, 1, 0, 0, 1},
+                                           FrameCase{"not_a_number", "abc", 20, 1, 0, 0, 1},
+                                           FrameCase{"negative", "-3", 20, 1, 0, -216, 1}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DrawCycleTest, PoolOfOneShowsThatEntryOnEveryLine) {

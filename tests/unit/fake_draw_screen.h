@@ -72,6 +72,8 @@ public:
     std::vector<std::string> frames;  // the text each rolling frame gives the winner label
     std::vector<int> pauses;
     std::vector<int> heights;  // winner label heights, in order
+    std::int32_t planned_lines = 0;
+    std::array<std::string, 3> planned_designated;
 
     bool start_shown = true;
     bool stop_shown = false;
@@ -161,6 +163,11 @@ public:
     void set_winner_visible(bool visible) override {
         calls.push_back(visible ? "show_winner" : "hide_winner");
         winner_visible = visible;
+    }
+    void plan_winner_lines(std::int32_t lines, const std::array<std::string, 3>& designated) override {
+        calls.push_back("plan_winner_lines");
+        planned_lines = lines;
+        planned_designated = designated;
     }
     int winner_font_points() const override { return font_points; }
     void set_winner_height(int pixels) override {

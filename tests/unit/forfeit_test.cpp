@@ -85,8 +85,9 @@ TEST_F(ForfeitTest, ForfeitGivesBackOnePlaceAndNotesIt) {
     EXPECT_EQ(table_.closed_at(kFirstPrize), 2);
     EXPECT_EQ(screen_.progress, gbk("一等奖 已抽取2名"));
     EXPECT_FALSE(screen_.progress_fit);
-    EXPECT_EQ(screen_.winner, "");
-    EXPECT_EQ(screen_.congratulation, "");
+    // The forfeited winner leaves the screen; the two before stay, congratulated.
+    EXPECT_EQ(screen_.winner, drawn[0] + "\r\n" + drawn[1] + "\r\n");
+    EXPECT_EQ(screen_.congratulation, gbk("恭喜：一等奖"));
     const auto lines = split_lines(results_.text());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], std::string(24, ' ') + gbk("(上一个中奖人放弃)"));
@@ -99,11 +100,21 @@ TEST_F(ForfeitTest, ForfeitGivesBackOnePlaceAndNotesIt) {
     EXPECT_EQ(state_.next_winner_number, 2);
     EXPECT_EQ(table_.drawn_count(kFirstPrize), 1);
     EXPECT_EQ(split_lines(results_.text()).size(), 5u);
+    EXPECT_EQ(screen_.winner, drawn[0] + "\r\n");
+    EXPECT_EQ(screen_.congratulation, gbk("恭喜：一等奖"));
 
-    // The next draw continues from the freed numbers: batch 3 fixes winners 2 to 4.
+    // With the last winner of the batch gone, so is the congratulation.
+    cycle_.forfeit_last_winner();
+    EXPECT_EQ(screen_.winner, "");
+    EXPECT_EQ(screen_.congratulation, "");
+    cycle_.forfeit_last_winner();  // nothing shown: nothing to take away
+    EXPECT_EQ(screen_.winner, "");
+    EXPECT_EQ(state_.next_winner_number, 1);
+
+    // The next draw continues from the freed numbers: batch 3 fixes winners 1 to 3.
     draw(1);
-    EXPECT_EQ(state_.next_winner_number, 5);
-    EXPECT_EQ(table_.drawn_count(kFirstPrize), 4);
+    EXPECT_EQ(state_.next_winner_number, 4);
+    EXPECT_EQ(table_.drawn_count(kFirstPrize), 3);
 }
 
 TEST_F(ForfeitTest, ForfeitReopensAClosedLevelAndTheDesignatedNameWinsAgain) {

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "hostile_files.h"
 #include "store/file_io.h"
 #include "temp_dir.h"
 #include "text/codec.h"
@@ -165,33 +164,6 @@ TEST(PoolFile, LoadsFromDisk) {
     draw::ParticipantPool pool;
     load_pool_file(file, false, {gbk("李四")}, pool);
     EXPECT_EQ(entries(pool), (std::vector<std::string>{gbk("张三"), "1003"}));
-}
-
-// A list that cannot be read counts as empty, and nothing may make the start wait or read on
-// without end.
-TEST(PoolFile, WhatCannotBeReadAsAListGivesAnEmptyPool) {
-    const struct {
-        const char* what;
-        void (*prepare)(const std::filesystem::path& file);
-    } cases[] = {
-        {"missing", [](const std::filesystem::path&) {}},
-        {"a folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }},
-        {"a FIFO", [](const std::filesystem::path& f) { testing::make_fifo(f); }},
-        {"a link to /dev/zero", [](const std::filesystem::path& f) { testing::make_device_link(f); }},
-        {"one byte over the size limit",
-         [](const std::filesystem::path& f) { testing::make_sparse_file(f, kListLimit + 1, "A0001\r\n"); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const auto file = dir / kPoolFileName;
-        c.prepare(file);
-        draw::ParticipantPool pool;
-        testing::FifoRelease guard({file});
-        load_pool_file(file, true, {}, pool);
-        EXPECT_FALSE(guard.blocked()) << "the start waited in the open of a FIFO";
-        EXPECT_TRUE(pool.empty());
-    }
 }
 
 TEST(PoolFile, AppendsToAPoolThatHoldsEntries) {

@@ -2,9 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "disk_room.h"
+#include "draw/results_file.h"
+#include "results_log_fixture.h"
 #include "temp_dir.h"
 #include "text/codec.h"
 #include "unprivileged.h"
@@ -23,7 +21,6 @@ namespace tirabel::draw {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DiskRoom;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::names_in;
@@ -31,22 +28,6 @@ using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
 using text::gbk;
-
-constexpr const char* kStamp = "20240101-120000";
-
-class ResultsLogTest : public ::testing::Test {
-protected:
-    ResultsLogTest() { fs::create_directory(run_); }
-
-    ResultsLog make_log() const {
-        return ResultsLog(file_, [] { return std::string(kStamp); });
-    }
-
-    TempDir dir_;
-    fs::path run_ = dir_ / "run";
-    fs::path file_ = run_ / kResultsFileName;
-    fs::path backups_ = run_ / kResultsBackupFolder;
-};
 
 TEST_F(ResultsLogTest, LinesAreWrittenByteForByte) {
     ResultsLog log = make_log();
@@ -67,8 +48,8 @@ TEST_F(ResultsLogTest, LaterWritesAppendToTheFileTheFirstWriteMade) {
     ResultsLog log = make_log();
     log.append_winner("P1", "L");
     log.write_results_file();
-    struct stat first {};
-    ASSERT_EQ(::stat(file_.c_str(), &first), 0);
+    results_file::Identity first;
+    ASSERT_TRUE(results_file::identify(file_, first));
 
     for (int i = 2; i <= 50; ++i) {
         log.append_winner("P" + std::to_string(i), "L");
@@ -76,9 +57,9 @@ TEST_F(ResultsLogTest, LaterWritesAppendToTheFileTheFirstWriteMade) {
         log.write_results_file();
         ASSERT_EQ(read_bytes(file_), log.text()) << i;
     }
-    struct stat last {};
-    ASSERT_EQ(::stat(file_.c_str(), &last), 0);
-    EXPECT_EQ(last.st_ino, first.st_ino);  // appended in place, not replaced per line
+    results_file::Identity last;
+    ASSERT_TRUE(results_file::identify(file_, last));
+    EXPECT_EQ(last.inode, first.inode);  // appended in place, not replaced per line
     log.write_results_file();              // nothing new: nothing to do
     EXPECT_EQ(read_bytes(file_), log.text());
 }
@@ -122,141 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.what); });
 
-struct Obstacle {
-    const char* what;
-    std::function<void(const fs::path& run, const fs::path& file)> place;
-    std::function<void(const fs::path& run, const fs::path& file)> clear;
-    bool needs_permissions;  // root writes through permission bits: run as nobody
-};
-void PrintTo(const Obstacle& c, std::ostream* os) { *os << c.what; }
-
-class FailedWriteTest : public ResultsLogTest, public ::testing::WithParamInterface<Obstacle> {};
-
-TEST_P(FailedWriteTest, FailureIsSilentAndALaterWriteCatchesUp) {
-    const Obstacle& o = GetParam();
-    if (o.needs_permissions) TIRABEL_RUN_UNPRIVILEGED();
-
-    ResultsLog log = make_log();
-    log.append_winner("A1", "L");
-    log.write_results_file();
-
-    o.place(run_, file_);
-    log.append_winner("B2", "L");
-    EXPECT_NO_THROW(log.write_results_file());
-    log.append_forfeit();
-    EXPECT_NO_THROW(log.write_results_file());
-    EXPECT_FALSE(log.file_complete());
-    EXPECT_TRUE(log.take_failure_notice());
-    EXPECT_FALSE(log.take_failure_notice()) << "told once per stretch of failures";
-    o.clear(run_, file_);
-
-    log.append_winner("C3", "L");
-    log.write_results_file();
-    EXPECT_TRUE(log.file_complete());
-    EXPECT_FALSE(log.take_failure_notice());
-    EXPECT_EQ(read_bytes(file_), "A1  ------  L\r\nB2  ------  L\r\n" + std::string(24, ' ') +
-                                     gbk("(上一个中奖人放弃)") + "\r\n" + "C3  ------  L\r\n");
-    EXPECT_THAT(names_in(run_), ElementsAre(kResultsFileName));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedWriteTest,
-    ::testing::Values(Obstacle{
-                          "folder_gone", [](const fs::path& run, const fs::path&) { fs::remove_all(run); },
-                          [](const fs::path& run, const fs::path&) { fs::create_directory(run); }, false},
-                      Obstacle{"folder_at_the_file_name",
-                               [](const fs::path&, const fs::path& file) {
-                                   fs::remove(file);
-                                   fs::create_directory(file);
-                               },
-                               [](const fs::path&, const fs::path& file) { fs::remove(file); }, false},
-                      Obstacle{"read_only_folder_and_file",
-                               [](const fs::path& run, const fs::path& file) {
-                                   fs::permissions(file, fs::perms::owner_read);
-                                   fs::permissions(run, fs::perms::owner_read | fs::perms::owner_exec);
-                               },
-                               [](const fs::path& run, const fs::path& file) {
-                                   fs::permissions(run, fs::perms::owner_all);
-                                   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-                               },
-                               true}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-// Each winner line of these is 18 bytes: "P0001  ------  L\r\n".
-std::string line(int n) { return "P000" + std::to_string(n) + "  ------  L\r\n"; }
-
-TEST_F(ResultsLogTest, FullDiskKeepsWholeLinesAndALaterWriteCatchesUp) {
-    ResultsLog log = make_log();
-    log.append_winner("P0001", "L");
-    log.write_results_file();
-    ASSERT_EQ(read_bytes(file_), line(1));
-
-    {
-        DiskRoom room(18 + 10);  // room for ten bytes of the next line
-        for (int n = 2; n <= 4; ++n) {
-            log.append_winner("P000" + std::to_string(n), "L");
-            log.write_results_file();
-            EXPECT_EQ(read_bytes(file_), line(1)) << "winner " << n;
-        }
-        EXPECT_FALSE(log.file_complete());
-        EXPECT_TRUE(log.take_failure_notice());
-        EXPECT_FALSE(log.take_failure_notice());
-    }
-    {
-        // Some room again, for one and a half of the three lines waiting: the whole one stays.
-        DiskRoom room(18 * 2 + 9);
-        log.append_winner("P0005", "L");
-        log.write_results_file();
-        EXPECT_EQ(read_bytes(file_), line(1) + line(2));
-        EXPECT_FALSE(log.take_failure_notice()) << "no write was complete in between";
-    }
-
-    log.append_forfeit();
-    log.write_results_file();
-    EXPECT_EQ(read_bytes(file_), log.text());
-    EXPECT_TRUE(log.file_complete());
-    EXPECT_FALSE(log.take_failure_notice());
-
-    // Once the file was complete again, the next failure is told again.
-    DiskRoom room(0);
-    log.append_winner("P0006", "L");
-    log.write_results_file();
-    EXPECT_TRUE(log.take_failure_notice());
-}
-
-TEST_F(ResultsLogTest, FullDiskBeforeTheFirstWriteLeavesThePreviousRunAlone) {
-    write_bytes(file_, "X9  ------  L\r\n");
-    ResultsLog log = make_log();
-    {
-        DiskRoom room(5);
-        log.append_winner("P0001", "L");
-        log.write_results_file();
-        EXPECT_EQ(read_bytes(file_), "X9  ------  L\r\n");
-        EXPECT_THAT(names_in(run_), ElementsAre(kResultsFileName, kResultsBackupFolder));
-        EXPECT_THAT(names_in(backups_), IsEmpty()) << "a backup cut short is no backup";
-        EXPECT_TRUE(log.take_failure_notice());
-    }
-    log.write_results_file();
-    EXPECT_EQ(read_bytes(file_), log.text());
-}
-
 TEST_F(ResultsLogTest, ReadOnlyFileIsLeftAloneAndTheOperatorIsTold) {
     // An operator cannot write the file; root could, but a read-only file is not ours either.
     TIRABEL_ALSO_RUN_UNPRIVILEGED();
     const std::string previous = "X9  ------  L\r\n";
     write_bytes(file_, previous);
     fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    struct stat before {};
-    ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+    results_file::Identity before;
+    ASSERT_TRUE(results_file::identify(file_, before));
 
     ResultsLog log = make_log();
     for (const char* winner : {"A1", "B2", "C3"}) {
         log.append_winner(winner, "L");
         log.write_results_file();
     }
-    struct stat after {};
-    ASSERT_EQ(::stat(file_.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "the read-only file was replaced";
+    results_file::Identity after;
+    ASSERT_TRUE(results_file::identify(file_, after));
+    EXPECT_EQ(after.inode, before.inode) << "the read-only file was replaced";
     EXPECT_EQ(read_bytes(file_), previous);
     EXPECT_TRUE(log.take_failure_notice());
 
@@ -292,7 +155,7 @@ TEST_P(PreviousRunTest, FirstWriteReplacesItAfterCopyingAnythingItHeld) {
     if (p.backed_up) {
         const std::string copy = std::string("抽奖结果-") + kStamp + ".txt";
         EXPECT_THAT(names_in(backups_), ElementsAre(copy));  // once per run, not per write
-        EXPECT_EQ(read_bytes(backups_ / copy), *p.file);
+        EXPECT_EQ(read_bytes(backups_ / text::utf8_path(copy)), *p.file);
     } else {
         EXPECT_FALSE(fs::exists(backups_));
     }
@@ -314,9 +177,9 @@ TEST_F(ResultsLogTest, BackupNeverOverwritesAnEarlierCopy) {
     }
     const std::string stem = std::string("抽奖结果-") + kStamp;
     EXPECT_THAT(names_in(backups_), ElementsAre(stem + "-1.txt", stem + "-2.txt", stem + ".txt"));
-    EXPECT_EQ(read_bytes(backups_ / (stem + ".txt")), "run one\r\n");
-    EXPECT_EQ(read_bytes(backups_ / (stem + "-1.txt")), "run two\r\n");
-    EXPECT_EQ(read_bytes(backups_ / (stem + "-2.txt")), "run three\r\n");
+    EXPECT_EQ(read_bytes(backups_ / text::utf8_path(stem + ".txt")), "run one\r\n");
+    EXPECT_EQ(read_bytes(backups_ / text::utf8_path(stem + "-1.txt")), "run two\r\n");
+    EXPECT_EQ(read_bytes(backups_ / text::utf8_path(stem + "-2.txt")), "run three\r\n");
 }
 
 TEST_F(ResultsLogTest, DefaultBackupNameCarriesTheLocalTime) {

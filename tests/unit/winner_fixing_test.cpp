@@ -128,7 +128,7 @@ TEST_F(WinnerFixingTest, ResultsFileHoldsWinnerLinesByteForByte) {
     draw(1);
 
     const std::string expected = "A1  ------  " + gbk("一等奖") + "\r\nB2  ------  " + gbk("一等奖") + "\r\n";
-    EXPECT_EQ(read_bytes(run_dir_ / kResultsFileName), expected);
+    EXPECT_EQ(read_bytes(run_dir_ / text::utf8_path(kResultsFileName)), expected);
     EXPECT_EQ(results_.text(), expected);
     EXPECT_EQ(screen_.winner, "A1\r\nB2\r\n");
 }

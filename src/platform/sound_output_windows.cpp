@@ -1,4 +1,4 @@
-// Where the desktop speaks no PulseAudio protocol, the sound goes through Qt Multimedia.
+// On Windows the sound goes through Qt Multimedia.
 #include "platform/sound_engine.h"
 
 namespace tirabel::platform {

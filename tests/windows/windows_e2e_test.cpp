@@ -1,0 +1,197 @@
+// The Windows program as an operator gets it: tirabel.exe from the zip, unpacked into a folder
+// with a Chinese name and a space, started with Wine on a private Xvfb and driven with xdotool
+// like the Linux program (tests/e2e). TIRABEL_WINDOWS_ZIP is the zip of scripts/windows;
+// WINEPREFIX (set by ctest) a Wine prefix that windows_wine_prefix made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+#include "text/codec.h"
+
+namespace tirabel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kDrawnNames = 30;
+
+// Chinese names, as GBK bytes: the list a Chinese Windows laptop has.
+std::string chinese_name(int n) { return text::gbk("张伟") + std::to_string(100 + n); }
+
+std::string chinese_pool() {
+    std::string text;
+    for (int n = 1; n <= kDrawnNames; ++n) text += chinese_name(n) + "\r\n";
+    return text;
+}
+
+class WindowsProgramTest : public ProgramFixture {
+protected:
+    // Unpacks the zip into "<run>/年会 抽奖/", makes the unpacked folder the run directory, puts
+    // the list and `config` in it and starts tirabel.exe there with Wine.
+    void start_windows(const std::string& config = event_config()) {
+        const fs::path event = session_.run_directory() / fs::u8path("年会 抽奖");
+        fs::create_directories(event);
+        const CommandResult unzip = session_.run({"unzip", "-q", TIRABEL_WINDOWS_ZIP, "-d", event.string()}, 60);
+        ASSERT_EQ(unzip.exit_code, 0) << "cannot unpack " << TIRABEL_WINDOWS_ZIP;
+        const fs::path folder = event / fs::path(TIRABEL_WINDOWS_ZIP).stem();
+        ASSERT_TRUE(fs::exists(folder / "tirabel.exe"));
+        session_.set_run_directory(folder);
+        session_.write_file(kPoolFileName, chinese_pool());
+        session_.write_file(kConfigFileName, config);
+        start_exe();
+        ASSERT_TRUE(wait_for_main_window()) << "no full-screen window of tirabel.exe";
+    }
+
+    pid_t start_exe() {
+        ::setenv("WINEDEBUG", "-all", 1);
+        return session_.start_command({"wine", (session_.run_directory() / "tirabel.exe").string()},
+                                      session_.run_directory());
+    }
+
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        // Wine keeps its own processes (the desktop, the services) for the prefix: ended with
+        // the test, so the next test's display is the one they use.
+        session_.run({"wineserver", "-k"}, 20);
+        session_.run({"wineserver", "-w"}, 20);
+    }
+
+    // The one window captioned `caption`. Wine gives a message box the keyboard in its own way,
+    // which X does not report (xdotool sees no focus), so only the window is waited for, and a
+    // moment for it to take the keys.
+    std::string wait_for_message_box(const std::string& caption) {
+        const auto boxes = session_.find_windows_by_name(caption, 10);
+        if (boxes.size() != 1) {
+            ADD_FAILURE() << boxes.size() << " windows captioned " << caption << ", expected 1";
+            return {};
+        }
+        Session::sleep_ms(500);
+        return boxes.front();
+    }
+
+    // What `attrib` of Windows says of a file of the run directory.
+    std::string attributes(const std::string& name) {
+        return session_
+            .run({"sh", "-c", "cd \"$1\" && exec wine cmd /c attrib \"$2\"", "attributes",
+                  session_.run_directory().string(), name},
+                 60)
+            .output;
+    }
+
+    void expect_winners(const std::string& results, std::size_t count) {
+        const std::vector<std::string> lines = crlf_lines(results);
+        ASSERT_EQ(lines.size(), count) << text::to_utf8(results);
+        const std::string suffix = text::gbk(std::string("  ------  ") + kLevelName);
+        std::set<std::string> winners;
+        for (const std::string& line : lines) {
+            ASSERT_GT(line.size(), suffix.size());
+            ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix) << text::to_utf8(line);
+            const std::string entry = line.substr(0, line.size() - suffix.size());
+            bool in_pool = false;
+            for (int n = 1; n <= kDrawnNames; ++n) in_pool = in_pool || entry == chinese_name(n);
+            EXPECT_TRUE(in_pool) << "winner " << text::to_utf8(entry) << " is not in the list";
+            winners.insert(entry);
+        }
+        EXPECT_EQ(winners.size(), count) << "a winner was drawn twice";
+    }
+};
+
+// One evening in short: a batch by mouse and one by keyboard, the results file's GBK bytes, the
+// results page, the hidden configuration and the exit question.
+TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
+    ASSERT_NO_FATAL_FAILURE(start_windows());
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(800);
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "winners recorded while rolling";
+    ASSERT_TRUE(session_.click(kStartX, kStartY));  // Stop has taken Start's place
+    const std::string first = wait_for_results(kBatchSize);
+    ASSERT_NO_FATAL_FAILURE(expect_winners(first, kBatchSize));
+    shot_for_review("windows-draw-mouse");
+
+    // Start has the keyboard again; the level has two places left.
+    ASSERT_TRUE(session_.press_keys({"space"}));
+    Session::sleep_ms(800);
+    ASSERT_TRUE(session_.press_keys({"space"}));
+    const std::string both = wait_for_results(kBatchSize + 2);
+    ASSERT_NO_FATAL_FAILURE(expect_winners(both, kBatchSize + 2));
+    EXPECT_EQ(both.substr(0, first.size()), first) << "the first batch changed";
+    shot_for_review("windows-draw-keyboard");
+
+    const std::string shown = attributes("peizhi.a");
+    EXPECT_NE(shown.find(" H "), std::string::npos) << "attrib: " << shown;
+
+    const std::vector<std::string> page = open_results_page();
+    ASSERT_EQ(page.size(), 1u);
+    Session::sleep_ms(500);
+    shot_for_review("windows-results-page");
+    ASSERT_EQ(session_.xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exit_code, 0);
+    EXPECT_TRUE(session_.wait_for_window_gone(page.front(), 5s)) << "a double-click did not close the page";
+
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
+    ASSERT_FALSE(wait_for_message_box(kExitCaption).empty());
+    shot_for_review("windows-exit-question");
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    EXPECT_EQ(session_.wait_for_exit(10s), 0) << "the program did not end after OK";
+    EXPECT_EQ(session_.read_file(kResultsFileName), both) << "the exit changed the results";
+}
+
+TEST_F(WindowsProgramTest, SecondStartInTheFolderIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(start_windows());
+    const pid_t first = session_.program_pid();
+    start_exe();
+    const std::string box = wait_for_message_box(kDefaultCaption);
+    ASSERT_FALSE(box.empty()) << "no message from the second start";
+    shot_for_review("windows-second-start");
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    // Refused, it ends with a status that says so, as on Linux.
+    EXPECT_EQ(session_.wait_for_exit(10s), 1) << "the second program did not end refused";
+    EXPECT_TRUE(session_.other_program_running(first)) << "the first program ended";
+    EXPECT_FALSE(session_.read_file(kResultsFileName).has_value());
+}
+
+// The tick while the names roll and the fanfare after Stop, from the sound server's null output,
+// as Wine plays through PulseAudio.
+//
+// Disabled until the sound engine opens its stream at the output's own format: under Wine 8 a
+// QAudioSink opens only at the device's mix format (32-bit float here), because the resampler
+// that Qt converts any other format with is missing there, and today's engine plays 16-bit
+// streams, which stay silent under Wine (OpenError). Run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(WindowsProgramTest, DISABLED_OneDrawSoundsItsTickAndFanfare) {
+    ASSERT_NO_THROW(session_.start_sound_server());
+    ASSERT_NO_FATAL_FAILURE(start_windows());
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    const fs::path raw = session_.temp_root() / "hall.raw";
+    ASSERT_NO_THROW(session_.start_recording(raw));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
+    Session::sleep_ms(1000);
+    const Clock::time_point quiet_end = Clock::now();
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(2500);
+    const Clock::time_point stop_at = Clock::now();
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(3000);
+    const HallRecording hall = session_.stop_recording();
+    ASSERT_FALSE(wait_for_results(kBatchSize).empty());
+
+    const double start = hall.at(began), stop = hall.at(stop_at);
+    const double before = hall.level(start + 0.2, hall.at(quiet_end) - start - 0.4);
+    const double tick = hall.level(stop - 1.5, 1.2, "2500-2800");
+    const double fanfare = hall.level(stop + 0.3, 1.5);
+    std::printf("sound under Wine: before %.4f, tick band while rolling %.4f, after Stop %.4f\n", before, tick,
+                fanfare);
+    EXPECT_LT(before, 0.002) << "sound before the draw";
+    EXPECT_GT(tick, 0.005) << "no tick while the names rolled";
+    EXPECT_GT(fanfare, 0.01) << "no fanfare after Stop";
+}
+
+}  // namespace
+}  // namespace tirabel::e2e
