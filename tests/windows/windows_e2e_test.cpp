@@ -157,14 +157,9 @@ TEST_F(WindowsProgramTest, SecondStartInTheFolderIsRefused) {
 }
 
 // The tick while the names roll and the fanfare after Stop, from the sound server's null output,
-// as Wine plays through PulseAudio.
-//
-// Disabled until the sound engine opens its stream at the output's own format: under Wine 8 a
-// QAudioSink opens only at the device's mix format (32-bit float here), because the resampler
-// that Qt converts any other format with is missing there, and today's engine plays 16-bit
-// streams, which stay silent under Wine (OpenError). Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(WindowsProgramTest, DISABLED_OneDrawSoundsItsTickAndFanfare) {
+// as Wine plays through PulseAudio. Under Wine a stream opens only at the format the output
+// mixes at (32-bit floating point), which the output does not name as the one it prefers.
+TEST_F(WindowsProgramTest, OneDrawSoundsItsTickAndFanfare) {
     ASSERT_NO_THROW(session_.start_sound_server());
     ASSERT_NO_FATAL_FAILURE(start_windows());
     ASSERT_NO_FATAL_FAILURE(choose_level());
