@@ -54,8 +54,10 @@ QRect ink_area(const LinePictures::Shape& s, qreal ratio) {
 QStringList words(const QString& field) {
     for (qsizetype i = 0; i < field.size(); ++i) {
         char32_t c = field.at(i).unicode();
-        if (field.at(i).isHighSurrogate() && i + 1 < field.size())
-            c = QChar::surrogateToUcs4(field.at(i), field.at(++i));
+        if (field.at(i).isHighSurrogate() && i + 1 < field.size()) {
+            c = QChar::surrogateToUcs4(field.at(i), field.at(i + 1));
+            ++i;
+        }
         switch (QChar::direction(c)) {
             case QChar::DirR:
             case QChar::DirAL:

@@ -74,7 +74,7 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     if (!run_startup(window)) return 0;
     platform::cover_screen_exactly(window);
     if (options.on_ready && !options.on_ready(window)) return 0;
-    // Open the sound device once the window is up, so the first draw does not stall on it.
+    // Load the music's decoders once the window is up, so the first draw does not stall on them.
     QTimer::singleShot(300, &window, [&audio] { audio.prepare(); });
     return app.exec();
 }

@@ -155,7 +155,9 @@ void DrawCycle::start_draw() {
         screen_.set_winner_text(frame_text(start_size, batch));
         screen_.set_winner_visible(true);
         screen_.process_events();
-        screen_.play_tick();
+        // Stop ran inside the event processing and silenced everything: a tick now would sound
+        // on its own after the roll, and the frame's pause is all that is left of it.
+        if (state_.rolling) screen_.play_tick();
         frame_pause(state_.frame_delay_ms);
     }
 

@@ -20,7 +20,7 @@ public:
     // plays; a new clip replaces the clip playing. stop_clip() ends it.
     virtual void play_clip(const QByteArray& samples) = 0;
     virtual void stop_clip() = 0;
-    // Opens the sound device ahead of the first draw (opening it can take a second).
+    // Loads what the music needs ahead of the first draw (loading it can take a second).
     virtual void prepare() {}
 };
 

@@ -1,21 +1,16 @@
 #pragma once
 // Qt implementations of the platform interfaces.
-#include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "platform/platform.h"
 
-class QAudioDecoder;
-class QAudioSink;
-class QIODevice;
-
 namespace tirabel::platform {
 
-class TickTrain;
+class SoundEngine;
+class SoundOutput;
 
 class QtDialogs final : public Dialogs {
 public:
@@ -38,7 +33,10 @@ void install_quiet_sound_messages();
 
 class QtAudio final : public Audio {
 public:
+    // The sounds go to the desktop's default sound output, or to `output`; the stream opens at
+    // once, on the sound thread.
     QtAudio();
+    explicit QtAudio(std::unique_ptr<SoundOutput> output);
     ~QtAudio() override;
     void play(Sound sound) override;
     void loop_music(const QString& file) override;
@@ -48,23 +46,7 @@ public:
     void stop_clip() override;
 
 private:
-    // One sound on its way to the speaker: a stream and what it reads.
-    struct Voice {
-        std::unique_ptr<QIODevice> source;
-        std::unique_ptr<QAudioSink> sink;
-        void start(std::unique_ptr<QIODevice> from, const QAudioFormat& format, int buffer_us);
-        void stop();
-        ~Voice();
-    };
-
-    void make_sounds();
-
-    std::unique_ptr<TickTrain> tick_;
-    QByteArray result_samples_;
-    QAudioFormat result_format_;
-    Voice music_voice_, tick_voice_, result_voice_, clip_voice_;
-    std::unique_ptr<QAudioDecoder> warm_up_;  // a first decoding, ahead of the first draw
-    QTimer tick_quiet_;  // ends the rolling sound's stream once the draw no longer strikes it
+    std::unique_ptr<SoundEngine> engine_;
 };
 
 class QtShell final : public Shell {

@@ -13,7 +13,10 @@ enum class ReadStatus { ok, missing, failed };
 // beyond is treated as unreadable, so a stray huge file can neither stall the show nor take the
 // machine's memory.
 inline constexpr std::size_t kMiB = std::size_t{1} << 20;
-inline constexpr std::size_t kPictureLimit = 64 * kMiB;  // pictures, music and movies
+inline constexpr std::size_t kPictureLimit = 64 * kMiB;  // pictures and movies
+// Music is read while it plays, a little at a time, never whole: an hour's mix is a few hundred
+// megabytes.
+inline constexpr std::size_t kMusicLimit = 1024 * kMiB;
 inline constexpr std::size_t kListLimit = 256 * kMiB;    // participant list, results file
 inline constexpr std::size_t kSettingsLimit = 1 * kMiB;  // configuration, title file, movie pages
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -141,9 +142,9 @@ Session::~Session() {
     for (pid_t& pid : other_programs_) stop_process(pid);
     stop_process(weston_pid_);  // with its shell, its clients and its Xwayland
     stop_process(xvfb_pid_);
-    stop_process(recorder_pid_);
-    stop_process(silent_stream_pid_);
+    stop_recording();
     stop_process(sound_server_pid_);
+    for (auto it = sound_helpers_.rbegin(); it != sound_helpers_.rend(); ++it) stop_process(*it);
     if (!keep_files_) {
         std::error_code ec;
         fs::remove_all(temp_root_, ec);
@@ -232,7 +233,8 @@ pid_t Session::start_program() {
     const fs::path program = run_dir_ / "tirabel";
     // Once there, the copy stays: one still running keeps its executable busy.
     if (!fs::exists(program)) {
-        fs::copy_file(TIRABEL_BINARY, program);
+        const char* other = std::getenv("TIRABEL_E2E_PROGRAM");
+        fs::copy_file(other != nullptr && *other != '\0' ? other : TIRABEL_BINARY, program);
         fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
     }
     return start_command({program.string()}, run_dir_);
@@ -464,31 +466,83 @@ CommandResult Session::run(const std::vector<std::string>& argv, int timeout_s) 
     return result;
 }
 
-void Session::start_sound_server() {
-    if (sound_server_pid_ > 0) throw std::runtime_error("the sound server runs already");
-    sound_socket_ = runtime_dir_ / "hall";
-    const std::vector<std::string> env = sound_environment();
-    int log = open_log(temp_root_ / "sound-server.log");
-    sound_server_pid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                               "--disallow-exit", "-L", "module-null-sink sink_name=hall",
-                               "-L", "module-native-protocol-unix socket=" + sound_socket_.string() + " auth-anonymous=1"},
-                              {env, {}, log, log, {}});
+pid_t Session::spawn_sound_program(const std::vector<std::string>& argv, const std::string& log_name) {
+    // PipeWire's programs meet on a session bus of the session's own; they write no journal.
+    const std::vector<std::string> env = child_environment(
+        {"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
+         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime_dir_ / "bus").string(),
+         "PIPEWIRE_LOG_SYSTEMD=false"},
+        {"PULSE_SERVER", "PULSE_SINK", "PULSE_SOURCE", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE"});
+    int log = open_log(temp_root_ / log_name);
+    const pid_t pid = spawn(argv, {env, {}, log, log, {}});
     ::close(log);
-    if (sound_server_pid_ < 0) throw std::runtime_error("cannot start pulseaudio");
+    if (pid < 0) throw std::runtime_error("cannot start " + argv.front());
+    return pid;
+}
+
+void Session::start_sound_server(SoundServer server) {
+    if (sound_server_pid_ > 0) throw std::runtime_error("the sound server runs already");
+    sound_server_ = server;
+    if (server == SoundServer::pipewire) {
+        // WirePlumber ends without a session bus, and streams are then never linked to the
+        // output.
+        sound_helpers_.push_back(
+            spawn_sound_program({"dbus-daemon", "--session", "--nofork",
+                                 "--address=unix:path=" + (runtime_dir_ / "bus").string()},
+                                "dbus.log"));
+        if (!wait_until([&] { return fs::exists(runtime_dir_ / "bus"); }, std::chrono::seconds(10)))
+            throw std::runtime_error("dbus-daemon did not come up; see dbus.log");
+        sound_helpers_.push_back(spawn_sound_program({"pipewire"}, "pipewire.log"));
+        if (!wait_until([&] { return fs::exists(runtime_dir_ / "pipewire-0"); }, std::chrono::seconds(10)))
+            throw std::runtime_error("pipewire did not come up; see pipewire.log");
+        sound_helpers_.push_back(spawn_sound_program({"wireplumber"}, "wireplumber.log"));
+    }
+    start_pulse_server();
+}
+
+void Session::start_pulse_server() {
+    if (sound_server_ == SoundServer::pulseaudio) {
+        sound_socket_ = runtime_dir_ / "hall";
+        sound_server_pid_ = spawn_sound_program(
+            {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disallow-exit", "-L", "module-null-sink sink_name=hall", "-L",
+             "module-native-protocol-unix socket=" + sound_socket_.string() + " auth-anonymous=1"},
+            "sound-server.log");
+    } else {
+        sound_socket_ = runtime_dir_ / "pulse" / "native";
+        sound_server_pid_ = spawn_sound_program({"pipewire-pulse"}, "sound-server.log");
+    }
+    const std::string server = "PULSE_SERVER=unix:" + sound_socket_.string();
+    auto pactl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"env", server, "pactl"});
+        return run(args, 5);
+    };
     const bool up = wait_until(
         [&] {
             if (::waitpid(sound_server_pid_, nullptr, WNOHANG) == sound_server_pid_) return true;
-            return run({"env", "PULSE_SERVER=unix:" + sound_socket_.string(), "pactl", "info"}, 5).exit_code == 0;
+            return pactl({"info"}).exit_code == 0;
         },
         std::chrono::seconds(10));
     if (!up || ::waitpid(sound_server_pid_, nullptr, WNOHANG) != 0) {
         sound_server_pid_ = -1;
-        throw std::runtime_error("pulseaudio did not come up; see sound-server.log");
+        throw std::runtime_error("the sound server did not come up; see sound-server.log");
     }
-    // Raw silence from /dev/zero, at the latency of a sound card.
-    silent_stream_pid_ = spawn({"pacat", "--raw", "--device=hall", "--latency-msec=20", "/dev/zero"},
-                               {env, {}, -1, -1, {}});
-    if (silent_stream_pid_ < 0) throw std::runtime_error("cannot start pacat");
+    if (sound_server_ == SoundServer::pipewire &&
+        (pactl({"load-module", "module-null-sink", "sink_name=hall"}).exit_code != 0 ||
+         pactl({"set-default-sink", "hall"}).exit_code != 0))
+        throw std::runtime_error("pactl could not make the null output");
+    if (!wait_until([&] { return pactl({"get-default-sink"}).output == "hall\n"; }, std::chrono::seconds(10)))
+        throw std::runtime_error("the null output is not the default one");
+}
+
+void Session::restart_sound_server(std::chrono::milliseconds away) {
+    if (sound_server_pid_ <= 0) throw std::runtime_error("no sound server to restart");
+    ::kill(-sound_server_pid_, SIGKILL);
+    ::waitpid(sound_server_pid_, nullptr, 0);
+    sound_server_pid_ = -1;
+    stop_recording();
+    std::this_thread::sleep_for(away);
+    start_pulse_server();
 }
 
 std::vector<std::string> Session::sound_environment() const {
@@ -498,53 +552,143 @@ std::vector<std::string> Session::sound_environment() const {
                              {"PULSE_SINK", "PULSE_SOURCE", "DBUS_SESSION_BUS_ADDRESS"});
 }
 
-std::chrono::steady_clock::time_point Session::start_recording(const fs::path& raw) {
+void Session::start_recording(const fs::path& raw) {
     if (sound_server_pid_ <= 0) throw std::runtime_error("no sound server to record from");
-    // Written as it comes, without a header (sox reads it with the format given): the moment of
-    // the first sample is when the file first grows, give or take the short latency asked for.
+    stop_recording();
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for parecord");
     int log = open_log(temp_root_ / "recorder.log");
-    recorder_pid_ = spawn({"parecord", "--device=hall.monitor", "--raw", "--format=s16le", "--rate=44100",
-                           "--channels=2", "--latency-msec=10", "--process-time-msec=5", raw.string()},
-                          {sound_environment(), {}, log, log, {}});
+    std::vector<std::string> argv = {"parecord",       "--device=hall.monitor", "--raw",
+                                     "--format=s16le", "--rate=44100",          "--channels=2"};
+    // On PulseAudio a recorder that asks for a latency sets the output's: it asks for none, and
+    // gets what the output mixes when it mixes it. PipeWire holds back a recorder that asks for
+    // none by more than a second and a half; one that asks for 200 ms gets its samples within
+    // a few hundredths of a second, and the graph still runs at its longest quantum (43 ms) as
+    // it does for one that asks for none.
+    if (sound_server_ == SoundServer::pipewire) argv.push_back("--latency-msec=200");
+    recorder_pid_ = spawn(argv, {sound_environment(), {}, pipe_fds[1], log, {}});
     ::close(log);
-    if (recorder_pid_ < 0) throw std::runtime_error("cannot start parecord");
-    std::error_code ec;
-    std::uintmax_t size = 0;
+    ::close(pipe_fds[1]);
+    if (recorder_pid_ < 0) {
+        ::close(pipe_fds[0]);
+        throw std::runtime_error("cannot start parecord");
+    }
+    recording_file_ = raw;
+    recording_pieces_.clear();
+    // Each piece is written down with the moment it came: what places the samples in time.
+    recorder_reader_ = std::thread([this, fd = pipe_fds[0], raw] {
+        std::ofstream out(raw, std::ios::binary | std::ios::trunc);
+        std::uint64_t bytes = 0;
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            const auto arrival = std::chrono::steady_clock::now();
+            out.write(buffer, n);
+            bytes += static_cast<std::uint64_t>(n);
+            std::lock_guard lock(recording_mutex_);
+            recording_pieces_.push_back({arrival, bytes});
+        }
+        ::close(fd);
+    });
     if (!wait_until(
             [&] {
-                size = fs::file_size(raw, ec);
-                return !ec && size > 0;
+                std::lock_guard lock(recording_mutex_);
+                return !recording_pieces_.empty();
             },
             std::chrono::seconds(10)))
         throw std::runtime_error("parecord records nothing");
-    // What was recorded already when the file was first seen to grow.
-    const auto now = std::chrono::steady_clock::now();
-    const auto recorded = std::chrono::microseconds(static_cast<long long>(size) * 1000000 / (44100 * 4));
-    return now - recorded;
 }
 
-void Session::stop_recording() {
-    if (recorder_pid_ <= 0) return;
-    ::kill(recorder_pid_, SIGINT);
-    int raw = 0;
-    if (!wait_until([&] { return ::waitpid(recorder_pid_, &raw, WNOHANG) == recorder_pid_; }, std::chrono::seconds(5))) {
-        stop_process(recorder_pid_);
-        return;
+HallRecording Session::stop_recording() {
+    if (recorder_pid_ > 0) {
+        ::kill(recorder_pid_, SIGINT);
+        int raw = 0;
+        if (!wait_until([&] { return ::waitpid(recorder_pid_, &raw, WNOHANG) == recorder_pid_; },
+                        std::chrono::seconds(5)))
+            stop_process(recorder_pid_);
+        recorder_pid_ = -1;
     }
-    recorder_pid_ = -1;
+    if (recorder_reader_.joinable()) recorder_reader_.join();
+    std::lock_guard lock(recording_mutex_);
+    if (!recording_pieces_.empty()) {
+        // Beside the samples, for a look at a failed run: when each piece came.
+        std::ofstream pieces(recording_file_.string() + ".pieces");
+        const auto first = recording_pieces_.front().arrival;
+        for (const auto& p : recording_pieces_)
+            pieces << std::chrono::duration<double>(p.arrival - first).count() << ' ' << p.bytes << '\n';
+    }
+    return HallRecording(recording_file_, std::move(recording_pieces_));
 }
 
-double Session::sound_level(const fs::path& raw, double start, double length, const std::string& band) {
-    std::vector<std::string> argv = {"sh", "-c", "sox -t raw -r 44100 -e signed -b 16 -c 2 \"$@\" 2>&1", "sox",
-                                     raw.string(), "-n", "trim", std::to_string(start), std::to_string(length)};
-    // A narrow transition band: the filter's default one lets a loud sound a few hundred hertz
-    // away through.
-    if (!band.empty()) argv.insert(argv.end(), {"sinc", "-t", "15", band});
-    argv.push_back("stat");
-    const CommandResult r = run(argv, 20);
-    const std::size_t at = r.output.find("RMS     amplitude:");
-    if (at == std::string::npos) return -1;
-    return std::strtod(r.output.c_str() + at + 18, nullptr);
+HallRecording::HallRecording(fs::path raw, std::vector<Piece> pieces)
+    : raw_(std::move(raw)), pieces_(std::move(pieces)) {}
+
+namespace {
+
+constexpr double kRecordingBytesPerSecond = 44100.0 * 4;
+
+}  // namespace
+
+double HallRecording::at(std::chrono::steady_clock::time_point t) const {
+    // A piece that arrives says where the recording's first sample lies in time, taking its
+    // last sample as played just then. Pieces that arrive together are parts of one (the
+    // recorder writes what it got in more than one go): only the last part counts. A piece that
+    // came late (the reader held up) puts the first sample later; one that came early puts it
+    // earlier: an output hands its monitor what it mixes when it mixes it, a few hundredths of a
+    // second ahead while a program keeps its latency short, up to two seconds ahead while
+    // nothing plays. From the pieces that arrived within three seconds of `t`: the latest but
+    // for the latest tenth.
+    using seconds = std::chrono::duration<double>;
+    std::vector<double> starts;  // wall time of the first sample, relative to t
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& p = pieces_[i];
+        if (i + 1 < pieces_.size() && pieces_[i + 1].arrival - p.arrival < std::chrono::milliseconds(2))
+            continue;
+        const double arrival = seconds(p.arrival - t).count();
+        if (std::abs(arrival) <= 3)
+            starts.push_back(arrival - static_cast<double>(p.bytes) / kRecordingBytesPerSecond);
+    }
+    if (starts.empty()) return -1;
+    std::sort(starts.begin(), starts.end());
+    return -starts[starts.size() * 9 / 10];
+}
+
+const std::vector<std::int16_t>& HallRecording::samples(const std::string& band) const {
+    auto it = filtered_.find(band);
+    if (it != filtered_.end()) return it->second;
+    fs::path file = raw_;
+    if (!band.empty()) {
+        // A narrow transition band: the filter's default one lets a loud sound a few hundred hertz
+        // away through.
+        file = raw_.string() + "." + band;
+        const std::string format = "-t raw -r 44100 -e signed -b 16 -c 2";
+        const std::string command = "sox " + format + " '" + raw_.string() + "' " + format + " '" +
+                                    file.string() + "' sinc -t 15 " + band + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0) file.clear();
+    }
+    std::vector<std::int16_t> samples;
+    if (!file.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        samples.resize(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    }
+    return filtered_.emplace(band, std::move(samples)).first->second;
+}
+
+double HallRecording::level(double start, double length, const std::string& band) const {
+    const std::vector<std::int16_t>& s = samples(band);
+    if (s.empty()) return -1;
+    const auto sample_at = [&](double t) {
+        return std::min(s.size(), static_cast<std::size_t>(std::max(0.0, t) * 44100) * 2);
+    };
+    const std::size_t from = sample_at(start), to = sample_at(start + length);
+    if (to <= from) return 0;
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+    return std::sqrt(sum / static_cast<double>(to - from)) / 32768.0;
 }
 
 bool Session::add_monitor(const std::string& name, const WindowGeometry& area) {

@@ -8,11 +8,15 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,6 +46,39 @@ enum class Desktop {
     xwayland,  // the same weston, as X programs through its Xwayland
 };
 
+enum class SoundServer {
+    pulseaudio,  // PulseAudio itself
+    pipewire,    // PipeWire with WirePlumber and its PulseAudio server, as on a Debian 12 desktop
+};
+
+// What the hall heard: the samples recorded from the null output's monitor, and when each
+// piece of them arrived. The moment a sample was played is known from the pieces' arrival, not
+// from the first sample: the output hands its monitor what it mixes, up to two seconds at once,
+// and its clock drifts from the wall clock.
+class HallRecording {
+public:
+    struct Piece {
+        std::chrono::steady_clock::time_point arrival;
+        std::uint64_t bytes = 0;  // recorded with this piece, from the start
+    };
+    HallRecording() = default;
+    HallRecording(std::filesystem::path raw, std::vector<Piece> pieces);
+
+    // Seconds into the recording at which the hall heard the moment `t`, placed by the pieces
+    // that arrived within three seconds of it; -1 when none did.
+    double at(std::chrono::steady_clock::time_point t) const;
+    // RMS amplitude (0 to 1) over `length` seconds from `start`, through a band-pass filter
+    // (band "400-480", in Hz) when one is given; -1 when sox cannot filter.
+    double level(double start, double length, const std::string& band = {}) const;
+
+private:
+    const std::vector<std::int16_t>& samples(const std::string& band) const;
+
+    std::filesystem::path raw_;
+    std::vector<Piece> pieces_;
+    mutable std::map<std::string, std::vector<std::int16_t>> filtered_;  // by band, "" unfiltered
+};
+
 class Session {
 public:
     static constexpr int kScreenWidth = 1024;
@@ -69,9 +106,10 @@ public:
     void write_file(const std::string& relative_name, std::string_view bytes) const;
     std::optional<std::string> read_file(const std::string& relative_name) const;
 
-    // Copies the built executable into the run directory and starts it there. The program
-    // started before, if any, keeps running (see other_program_running) and the new one is
-    // the program every other call is about.
+    // Copies the built executable (or the one TIRABEL_E2E_PROGRAM names, to see what the tests
+    // make of another build) into the run directory and starts it there. The program started
+    // before, if any, keeps running (see other_program_running) and the new one is the program
+    // every other call is about.
     pid_t start_program();
     // Starts `argv` in `cwd` as the program is started, in the same private desktop, and makes
     // it the current program: for a command that starts the program by exec, such as the
@@ -104,21 +142,21 @@ public:
     // std::runtime_error when weston does not come up; it is ended with the session.
     void start_weston(Desktop desktop, const std::vector<WindowGeometry>& outputs);
 
-    // Runs a sound server of the session's own, PulseAudio with one null output named "hall",
-    // for every program started from now on; what they play can be recorded from it. A silent
-    // stream that asks for a short latency plays to it throughout, as a sound card runs: on its
-    // own the null output waits up to two seconds before it takes a new stream. Throws
-    // std::runtime_error when the server does not come up; it is ended with the session.
-    void start_sound_server();
+    // Runs a sound server of the session's own with one null output named "hall", the default
+    // one, for every program started from now on; what they play can be recorded from it.
+    // Nothing else plays to it: as on a desktop where nothing sounds, the output runs at its
+    // longest latency until a stream asks for a shorter one. Throws std::runtime_error when
+    // the server does not come up; it is ended with the session.
+    void start_sound_server(SoundServer server = SoundServer::pulseaudio);
+    // Ends the server the programs talk to at once, as a crash does, and starts it again with
+    // its null output after `away` (a recording ends with it). Throws when it does not come
+    // back.
+    void restart_sound_server(std::chrono::milliseconds away);
     // Records what the hall hears into `raw` (16-bit stereo samples at 44,100 Hz, no header)
-    // until stop_recording; returns the moment the recording began (the first sample
-    // recorded). Throws when it cannot record.
-    std::chrono::steady_clock::time_point start_recording(const std::filesystem::path& raw);
-    void stop_recording();
-    // RMS amplitude (0 to 1) of the recording `raw` over `length` seconds from `start`, through a
-    // band-pass filter ("400-480", Hz) when `band` is given; -1 when sox cannot tell.
-    double sound_level(const std::filesystem::path& raw, double start, double length,
-                       const std::string& band = {});
+    // until stop_recording, as a listener that leaves the output's latency as it is. Throws when
+    // it cannot record.
+    void start_recording(const std::filesystem::path& raw);
+    HallRecording stop_recording();
 
     // Splits the screen into monitors as a desktop with two displays has them (RandR monitors);
     // programs then see one screen per monitor. True when xrandr took it.
@@ -197,6 +235,9 @@ private:
     void stop_process(pid_t& pid, std::optional<int>* status = nullptr);
     // The environment of the sound server and of its tools: the session's own folders.
     std::vector<std::string> sound_environment() const;
+    // Starts the server programs talk to (pulseaudio, or pipewire-pulse) and its null output.
+    void start_pulse_server();
+    pid_t spawn_sound_program(const std::vector<std::string>& argv, const std::string& log);
 
     std::filesystem::path temp_root_;
     std::filesystem::path run_dir_;
@@ -208,10 +249,15 @@ private:
     pid_t weston_pid_ = -1;
     std::string wayland_socket_;
     std::string xwayland_display_;
-    pid_t sound_server_pid_ = -1;
-    pid_t silent_stream_pid_ = -1;
-    pid_t recorder_pid_ = -1;
+    SoundServer sound_server_ = SoundServer::pulseaudio;
+    pid_t sound_server_pid_ = -1;       // the one programs talk to
+    std::vector<pid_t> sound_helpers_;  // PipeWire's session bus, core and session manager
     std::filesystem::path sound_socket_;
+    pid_t recorder_pid_ = -1;
+    std::thread recorder_reader_;
+    std::filesystem::path recording_file_;
+    std::mutex recording_mutex_;
+    std::vector<HallRecording::Piece> recording_pieces_;
     pid_t program_pid_ = -1;
     std::optional<int> program_status_;
     std::vector<pid_t> other_programs_;  // started before the current one, not yet reaped

@@ -1,9 +1,14 @@
-// What the hall hears over an evening, recorded from a sound server of the test's own: the
-// music and the rolling tick through every roll, the fanfare after Stop, a movie's bursts with
-// their movie only, silence when nothing happens, and nothing after the exit. And what a chain
-// of quick draws leaves running.
+// What the hall hears, recorded from a sound server of the test's own as a desktop where nothing
+// else sounds would play it, on PulseAudio and on PipeWire: the tick and the music through
+// every roll, the fanfare after every Stop, a movie's bursts with their movie only, silence
+// when nothing happens, nothing after the exit, and sound again after the server crashed and
+// came back. And what a chain of quick draws leaves running.
+//
+// Levels are compared within a run, not with fixed figures: PipeWire starts a new stream at
+// 40 % volume, PulseAudio at full volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,11 +24,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Bands of the recording: the music is a 440 Hz tone, the tick rings at 1180, 2630 and
-// 4120 Hz, and a movie's bursts thump at 55 Hz.
+// Bands of the recording: the music is a 440 Hz tone, the tick rings loudest at 1180 Hz (where
+// the fanfare is all but silent), the fanfare is loudest between 500 and 1000 Hz, and a movie's
+// bursts thump at 55 Hz.
 const std::string kMusicBand = "420-460";
-const std::string kTickBand = "2500-2800";
+const std::string kTickBand = "1150-1210";
+const std::string kFanfareBand = "500-1000";
 const std::string kBoomBand = "30-90";
+// Digital silence records as 0; anything the program plays, at any volume, well above this.
+constexpr double kHeard = 1e-4;
 
 // One level, drawn one at a time, with places for a whole evening; the music on, the
 // celebrations on.
@@ -37,34 +46,109 @@ std::string pool_of(int entries) {
     return text;
 }
 
-class SoundTest : public ProgramFixture {
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+const char* server_name(SoundServer server) {
+    return server == SoundServer::pipewire ? "PipeWire" : "PulseAudio";
+}
+
+// One draw as the hall heard it, in seconds into the recording.
+struct Draw {
+    Clock::time_point start_at, stop_at, next_at;
+    double start = 0, stop = 0, next = 0;
+    bool movie_sound = false;
+    // Measured:
+    double tick = 0, quietest_tick = 0, music = 0, quietest_music = 0, roll_bursts = 0;
+    double tick_heard_after = -1;  // seconds from Start to the first 10 ms with the tick
+    double fanfare = 0, music_after = 0, bursts = 0;
+};
+
+class SoundFixture : public ProgramFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_THROW(session_.start_sound_server());
-        // Four seconds of the tone as MP3, the music file of the run directory.
+    void start_evening(SoundServer server, int pool_entries) {
+        ASSERT_NO_THROW(session_.start_sound_server(server));
+        // Four seconds of the tone as MP3, in a file of 70 MB: the music file of the run
+        // directory, larger than any whole-file read of the program may be.
         const fs::path music = session_.run_directory() / "wav" / "bjyy.mp3";
         fs::create_directories(music.parent_path());
         const CommandResult made = session_.run(
-            {"gst-launch-1.0", "-q", "audiotestsrc", "wave=sine", "freq=440", "volume=0.3", "num-buffers=180", "!",
-             "audioconvert", "!", "lamemp3enc", "!", "filesink", "location=" + music.string()},
+            {"gst-launch-1.0", "-q", "audiotestsrc", "wave=sine", "freq=440", "volume=0.3", "num-buffers=180",
+             "!", "audioconvert", "!", "lamemp3enc", "!", "filesink", "location=" + music.string()},
             30);
         ASSERT_EQ(made.exit_code, 0) << "gst-launch-1.0 could not make the music";
-        session_.write_file(kPoolFileName, pool_of(pool_entries()));
+        fs::resize_file(music, 70'000'000);
+        session_.write_file(kPoolFileName, pool_of(pool_entries));
         session_.write_file(kConfigFileName, evening_config());
         session_.start_program();
         ASSERT_TRUE(wait_for_main_window()) << "no full-screen window of the program";
         ASSERT_NO_FATAL_FAILURE(choose_level());
     }
 
-    virtual int pool_entries() const { return 300; }
+    fs::path recording_file(const std::string& name) const { return session_.temp_root() / (name + ".raw"); }
 
-    // Seconds from the recording's first sample to `t`.
-    double at(Clock::time_point t) const { return std::chrono::duration<double>(t - recording_).count(); }
-    double level(double start, double length, const std::string& band = {}) {
-        return session_.sound_level(recording_file(), start, length, band);
+    // Start, a roll of `roll_ms`, Stop, and `after_ms` of the celebration.
+    void draw(Draw& d, int roll_ms, int after_ms) {
+        d.start_at = Clock::now();
+        ASSERT_TRUE(session_.click(kStartX, kStartY));
+        Session::sleep_ms(roll_ms);
+        d.stop_at = Clock::now();
+        ASSERT_TRUE(session_.click(kStartX, kStartY));
+        Session::sleep_ms(std::min(after_ms, 700));
+        const auto sound = movie_has_sound();
+        ASSERT_TRUE(sound.has_value()) << "no celebration movie written";
+        d.movie_sound = *sound;
+        Session::sleep_ms(after_ms - std::min(after_ms, 700));
+        d.next_at = Clock::now();
     }
-    fs::path recording_file() const { return session_.temp_root() / "hall.raw"; }
-    void start_recording() { recording_ = session_.start_recording(recording_file()); }
+
+    // Places the draw on the recording and measures it: the roll in slices of 100 ms for the
+    // tick and of 250 ms for the music (from half a second in, once the music has been
+    // decoded), the fanfare, the music and the bursts from Stop to the next Start.
+    static void measure(Draw& d, const HallRecording& hall) {
+        d.start = hall.at(d.start_at);
+        d.stop = hall.at(d.stop_at);
+        d.next = hall.at(d.next_at);
+        d.tick = hall.level(d.start + 0.25, d.stop - d.start - 0.25, kTickBand);
+        d.quietest_tick = 1;
+        for (double t = d.start + 0.25; t + 0.1 <= d.stop; t += 0.1)
+            d.quietest_tick = std::min(d.quietest_tick, hall.level(t, 0.1, kTickBand));
+        for (double t = d.start; t < d.start + 1 && d.tick_heard_after < 0; t += 0.01)
+            if (hall.level(t, 0.01, kTickBand) > 0.1 * d.tick) d.tick_heard_after = t - d.start;
+        d.music = hall.level(d.start + 0.5, d.stop - d.start - 0.5, kMusicBand);
+        d.quietest_music = 1;
+        for (double t = d.start + 0.5; t + 0.25 <= d.stop; t += 0.25)
+            d.quietest_music = std::min(d.quietest_music, hall.level(t, 0.25, kMusicBand));
+        d.roll_bursts = hall.level(d.start + 0.25, d.stop - d.start - 0.25, kBoomBand);
+        const double after = d.stop + 0.15, until = std::min(d.next, d.stop + 4.0) - 0.05;
+        d.fanfare = hall.level(after, std::min(until, d.stop + 1.2) - after, kFanfareBand);
+        d.music_after = hall.level(after + 0.15, until - after - 0.15, kMusicBand);
+        d.bursts = hall.level(after, until - after, kBoomBand);
+    }
+
+    static void print(const char* title, const std::vector<Draw>& draws) {
+        std::printf(
+            "%s\n%4s %6s | roll, tick: %6s %8s %6s | music: %6s %8s | bursts %6s | after Stop: fanfare "
+            "%6s music %6s | movie %5s %6s\n",
+            title, "draw", "start", "level", "quietest", "heard", "level", "quietest", "level", "level",
+            "level", "sound", "bursts");
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            const Draw& d = draws[i];
+            // (A movie's bursts ring in the tick's band too: after one, the tick's first moment is
+            // not told from them.)
+            char heard[16] = "    -";
+            if (i == 0 || !draws[i - 1].movie_sound)
+                std::snprintf(heard, sizeof heard, "%5.2fs", d.tick_heard_after);
+            std::printf(
+                "%4zu %6.2f | roll, tick: %6.4f %8.4f %6s | music: %6.4f %8.4f | bursts %6.4f | after "
+                "Stop: fanfare %6.4f music %6.4f | movie %5s %6.4f\n",
+                i + 1, d.start, d.tick, d.quietest_tick, heard, d.music, d.quietest_music, d.roll_bursts,
+                d.fanfare, d.music_after, d.movie_sound ? "sound" : "-", d.bursts);
+        }
+    }
 
     // Whether the movie of the celebration playing now has a sound: the movie file it wrote
     // into its folder, read as the program reads it.
@@ -79,38 +163,22 @@ protected:
         }
         return std::nullopt;
     }
-
-    Clock::time_point recording_;
 };
 
-struct Draw {
-    double start = 0, stop = 0, next = 0;  // seconds into the recording
-    bool movie_sound = false;
-};
+class EveningTest : public SoundFixture, public ::testing::WithParamInterface<SoundServer> {};
 
-TEST_F(SoundTest, EveryDrawOfAnEveningSoundsAsTheHallExpects) {
-    ASSERT_NO_THROW(start_recording());
-    constexpr int kDraws = 20;
-    constexpr int kRollMs = 2000;
-    std::vector<Draw> draws(kDraws);
-    for (int i = 0; i < kDraws; ++i) {
-        Draw& d = draws[static_cast<std::size_t>(i)];
-        d.start = at(Clock::now());
-        ASSERT_TRUE(session_.click(kStartX, kStartY));
-        Session::sleep_ms(kRollMs);
-        d.stop = at(Clock::now());
-        ASSERT_TRUE(session_.click(kStartX, kStartY));
-        Session::sleep_ms(700);
-        const auto sound = movie_has_sound();
-        ASSERT_TRUE(sound.has_value()) << "draw " << i + 1 << ": no celebration movie written";
-        d.movie_sound = *sound;
-        // Every other draw starts while the celebration of the one before plays; the others
-        // after it has ended, with a moment of quiet between.
-        if (i + 1 < kDraws) Session::sleep_ms(i % 2 == 0 ? 600 : 4400);
-        d.next = at(Clock::now());
+TEST_P(EveningTest, TwelveDrawsEachStartedDuringTheCelebrationSoundFromStartToFanfare) {
+    ASSERT_NO_FATAL_FAILURE(start_evening(GetParam(), 300));
+    ASSERT_NO_THROW(session_.start_recording(recording_file("hall")));
+    std::vector<Draw> draws(12);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        SCOPED_TRACE("draw " + std::to_string(i + 1));
+        // The next Start comes while the fireworks of this draw still play, after the last
+        // draw the celebration ends and the hall is quiet.
+        ASSERT_NO_FATAL_FAILURE(draw(draws[i], 2000, i + 1 < draws.size() ? 1300 : 5600));
     }
-    // The exit, from the menu, while the last celebration plays. The recording is measured
-    // whatever happens here.
+    const Clock::time_point quiet_at = draws.back().stop_at + std::chrono::milliseconds(4500);
+    // The exit, from the menu. The recording is measured whatever happens here.
     bool exited = false;
     [&] {
         ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
@@ -119,59 +187,85 @@ TEST_F(SoundTest, EveryDrawOfAnEveningSoundsAsTheHallExpects) {
         ASSERT_TRUE(session_.wait_for_exit(5s).has_value()) << "the program still runs after the exit";
         exited = true;
     }();
-    const double exit_at = at(Clock::now());
+    const Clock::time_point exit_at = Clock::now();
     Session::sleep_ms(1500);
-    session_.stop_recording();
+    const HallRecording hall = session_.stop_recording();
 
-    std::printf("%4s %5s | roll: %6s %6s %6s %6s %6s %6s | after Stop: %6s %6s | bursts: %5s %6s | quiet %6s\n",
-                "draw", "start", "min", "all", "music", "tick", "mintck", "burst", "all", "music", "movie", "level",
-                "level");
-    int movies_with_sound = 0;
+    for (Draw& d : draws) measure(d, hall);
+    print(server_name(GetParam()), draws);
+    std::vector<double> ticks, music, fanfares, bursts;
+    for (const Draw& d : draws) {
+        ticks.push_back(d.tick);
+        music.push_back(d.music);
+        fanfares.push_back(d.fanfare);
+        if (d.movie_sound) bursts.push_back(d.bursts);
+    }
+    const double tick = median(ticks), tune = median(music), fanfare = median(fanfares),
+                 boom = median(bursts);
+    ASSERT_GT(tick, kHeard) << "no tick in most rolls";
+    // The music, a tone at 30 % of full scale, rings in its band louder than the tick in its
+    // own (which leaks into the music's band a little).
+    ASSERT_GT(tune, 0.5 * tick) << "no music in most rolls";
+    ASSERT_GT(fanfare, kHeard) << "no fanfare after most draws";
     for (std::size_t i = 0; i < draws.size(); ++i) {
         const Draw& d = draws[i];
         SCOPED_TRACE("draw " + std::to_string(i + 1) + " from " + std::to_string(d.start) + " s");
-        // The roll, from the moment a new stream has surely begun to Stop: no quarter second
-        // without sound, the music and the tick throughout, no bursts of a movie.
-        const double from = d.start + 0.3, length = d.stop - from;
-        double quietest = 1, fewest_ticks = 1;
-        for (double t = from; t + 0.25 <= d.stop; t += 0.25) {
-            quietest = std::min(quietest, level(t, 0.25));
-            fewest_ticks = std::min(fewest_ticks, level(t, 0.25, kTickBand));
-        }
-        const double roll = level(from, length), music = level(from, length, kMusicBand),
-                     tick = level(from, length, kTickBand), roll_bursts = level(from, length, kBoomBand);
-        // After Stop: the fanfare, the music gone.
-        const double fanfare = level(d.stop + 0.3, 1.0), music_after = level(d.stop + 0.3, 1.0, kMusicBand);
-        // The celebration up to the next Start, or to its end after four seconds.
-        const double celebration_end = std::min(d.next, d.stop + 4.0) - 0.1;
-        const double bursts = level(d.stop + 0.2, celebration_end - d.stop - 0.2, kBoomBand);
-        // Between the end of a celebration and the next Start, nothing.
-        const double quiet = d.next - d.stop > 4.6 ? level(d.stop + 4.4, d.next - d.stop - 4.5) : 0;
-        std::printf("%4zu %5.1f | roll: %6.4f %6.4f %6.4f %6.4f %6.4f %6.4f | after Stop: %6.4f %6.4f | bursts: %5s %6.4f | quiet %6.4f\n",
-                    i + 1, d.start, quietest, roll, music, tick, fewest_ticks, roll_bursts, fanfare, music_after,
-                    d.movie_sound ? "sound" : "-", bursts, quiet);
-        EXPECT_GT(quietest, 0.01) << "a quarter second without sound in the roll";
-        EXPECT_GT(music, 0.01) << "no music in the roll";
-        EXPECT_GT(fewest_ticks, 0.004) << "a quarter second without the tick in the roll";
-        EXPECT_LT(roll_bursts, 0.01) << "a movie's bursts sound in the roll";
-        EXPECT_GT(fanfare, 0.05) << "no fanfare after Stop";
-        // (A movie's bursts are heard in every band, a little.)
-        EXPECT_LT(music_after, 0.03) << "the music goes on after Stop";
-        if (d.movie_sound) {
-            ++movies_with_sound;
-            EXPECT_GT(bursts, 0.01) << "the movie's bursts are not heard";
-        } else {
-            EXPECT_LT(bursts, 0.01) << "bursts sound with a silent movie";
-        }
-        EXPECT_LT(quiet, 0.001) << "sound after the celebration";
+        // Every 100 ms of the roll from a quarter second after Start: the tick, not silence nor
+        // a stutter that drops it to a small part of its level.
+        EXPECT_GT(d.quietest_tick, 0.25 * tick) << "the tick fails for 100 ms in the roll";
+        EXPECT_GT(d.quietest_music, 0.25 * tune) << "a quarter second without the music in the roll";
+        // The fanfare as loud as in the other draws, and, whole, louder than the tick (the two
+        // come through the same stream, at one volume; cut by the next Start it is not).
+        EXPECT_GT(d.fanfare, 0.5 * fanfare) << "the fanfare is missing or cut after Stop";
+        EXPECT_GT(d.fanfare, 0.8 * tick) << "the fanfare is cut after Stop";
+        EXPECT_LT(d.music_after, 0.1 * tune) << "the music goes on after Stop";
+        if (bursts.empty()) continue;
+        EXPECT_LT(d.roll_bursts, 0.1 * boom) << "a movie's bursts sound in the roll";
+        if (d.movie_sound)
+            EXPECT_GT(d.bursts, 0.3 * boom) << "the movie's bursts are not heard";
+        else
+            EXPECT_LT(d.bursts, 0.1 * boom) << "bursts sound with a silent movie";
     }
+    const double quiet = hall.level(hall.at(quiet_at), 1.0);
+    std::printf("quiet after the last celebration: %6.4f\n", quiet);
+    EXPECT_LT(quiet, 0.001) << "sound after the celebration";
     if (exited) {
-        const double after_exit = level(exit_at + 0.3, 1.0);
+        const double after_exit = hall.level(hall.at(exit_at) + 0.3, 1.0);
         std::printf("after the exit: %6.4f\n", after_exit);
         EXPECT_LT(after_exit, 0.001) << "sound after the exit";
     }
-    EXPECT_GT(movies_with_sound, 0) << "no movie with sound in " << kDraws << " draws";
 }
+
+// The sound server crashes between two draws (or the desktop restarts it for a new speaker)
+// and is back four seconds later: the next draw sounds.
+TEST_P(EveningTest, TheDrawAfterTheSoundServerCameBackSounds) {
+    ASSERT_NO_FATAL_FAILURE(start_evening(GetParam(), 300));
+    ASSERT_NO_THROW(session_.start_recording(recording_file("before")));
+    Draw before, after;
+    // Long enough for its celebration to end: the restart comes between two draws.
+    ASSERT_NO_FATAL_FAILURE(draw(before, 2000, 4500));
+    const HallRecording before_restart = session_.stop_recording();
+    ASSERT_NO_THROW(session_.restart_sound_server(4s));
+    ASSERT_NO_THROW(session_.start_recording(recording_file("after")));
+    // The operator draws on a few seconds later.
+    Session::sleep_ms(4000);
+    ASSERT_NO_FATAL_FAILURE(draw(after, 2000, 1500));
+    const HallRecording after_restart = session_.stop_recording();
+
+    measure(before, before_restart);
+    measure(after, after_restart);
+    print(server_name(GetParam()), {before, after});
+    ASSERT_GT(before.tick, kHeard) << "no tick before the restart";
+    ASSERT_GT(before.fanfare, kHeard) << "no fanfare before the restart";
+    EXPECT_GT(after.quietest_tick, 0.25 * before.tick)
+        << "the tick fails for 100 ms in the roll after the restart";
+    EXPECT_GT(after.quietest_music, 0.25 * before.music) << "no music in the roll after the restart";
+    EXPECT_GT(after.fanfare, 0.5 * before.fanfare) << "no fanfare after the restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, EveningTest,
+                         ::testing::Values(SoundServer::pulseaudio, SoundServer::pipewire),
+                         [](const auto& info) { return std::string(server_name(info.param)); });
 
 // What the process holds right now: its threads, the memory of its own that it holds (KiB,
 // not counting the files it reads, such as the fonts, whose pages come and go) and the
@@ -205,15 +299,15 @@ ProcessUse process_use(pid_t pid) {
 double cpu_share(pid_t pid, int ms) {
     const long before = process_use(pid).cpu_ticks;
     Session::sleep_ms(ms);
-    return static_cast<double>(process_use(pid).cpu_ticks - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-           (ms / 1000.0);
+    return static_cast<double>(process_use(pid).cpu_ticks - before) /
+           static_cast<double>(sysconf(_SC_CLK_TCK)) / (ms / 1000.0);
 }
 
 // A list just long enough for every draw of the test: the first draw's long roll shows each
 // name on it, so the names the program keeps as pictures are all there after it.
-class QuickDrawsTest : public SoundTest {
+class QuickDrawsTest : public SoundFixture {
 protected:
-    int pool_entries() const override { return 62; }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start_evening(SoundServer::pulseaudio, 62)); }
 };
 
 TEST_F(QuickDrawsTest, LeaveTheIdleProgramAsOneDrawDoes) {
@@ -239,10 +333,11 @@ TEST_F(QuickDrawsTest, LeaveTheIdleProgramAsOneDrawDoes) {
     const double thirty_cpu = cpu_share(pid, 2000);
     ASSERT_NO_FATAL_FAILURE(thirty_quick_draws());
     const ProcessUse sixty = process_use(pid);
-    std::printf("idle after one draw: %ld threads, %ld KiB, %.1f%% of a core; after 31: %ld threads, %ld KiB, "
-                "%.1f%%; after 61: %ld threads, %ld KiB\n",
-                one.threads, one.own_kib, 100 * one_cpu, thirty.threads, thirty.own_kib, 100 * thirty_cpu,
-                sixty.threads, sixty.own_kib);
+    std::printf(
+        "idle after one draw: %ld threads, %ld KiB, %.1f%% of a core; after 31: %ld threads, %ld KiB, "
+        "%.1f%%; after 61: %ld threads, %ld KiB\n",
+        one.threads, one.own_kib, 100 * one_cpu, thirty.threads, thirty.own_kib, 100 * thirty_cpu,
+        sixty.threads, sixty.own_kib);
     EXPECT_LE(thirty.threads, one.threads);
     EXPECT_LE(sixty.threads, one.threads);
     EXPECT_LE(thirty_cpu, one_cpu + 0.02);

@@ -61,7 +61,9 @@ TEST_P(BoardLayoutTest, EveryLineHasAPlaceInTheRoomClearOfThePicture) {
     EXPECT_GE(board.size, 21);
     EXPECT_EQ(board.as_any_label(), c.as_any_label);
     EXPECT_EQ(board.places == c.lines, c.all_shown) << board.places << " places";
-    if (!c.all_shown) EXPECT_EQ(board.size, 21) << "lines left out above the floor";
+    if (!c.all_shown) {
+        EXPECT_EQ(board.size, 21) << "lines left out above the floor";
+    }
     EXPECT_LE(measured, 16) << "sizes tried one by one";
     // The fields of a table a gap apart.
     ASSERT_EQ(board.field_x.size(), c.fields.size());

@@ -78,7 +78,8 @@ TEST_F(DrawWindowTest, StartRollsAndStopFixesTheBatch) {
         expected += name.toStdString() + "  ------  " + text::gbk("一等奖") + "\r\n";
     EXPECT_EQ(dir.read("抽奖结果.txt"), expected);
     EXPECT_EQ(window->results_log().text(), expected);
-    EXPECT_EQ(tp.audio.count("tick"), 3);
+    // A tick for each frame before Stop; the frame in which Stop came has none.
+    EXPECT_EQ(tp.audio.count("tick"), 2);
     EXPECT_EQ(tp.audio.events().back(), "result");
     EXPECT_EQ(tp.dialogs.calls().size(), 0u);
 }

@@ -124,7 +124,8 @@ TEST_F(ExitResetTest, MinimiseLeavesADrawRunningAndStopWorksAfterwards) {
         }
     });
     c<app::ImageButton>("超级按钮_开始")->click();
-    EXPECT_EQ(tp.audio.count("tick"), 5) << "the draw stopped rolling when minimised";
+    // Four frames before Stop, each with its tick, minimised or not.
+    EXPECT_EQ(tp.audio.count("tick"), 4) << "the draw stopped rolling when minimised";
     EXPECT_EQ(window->draw_state().next_winner_number, 3);
     EXPECT_TRUE(tp.dialogs.calls().empty());
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/qt_platform.h"
-#include "platform/tick_train.h"
+#include "platform/sound_engine.h"
 #include "support/manual_clock.h"
 #include "support/qt_printers.h"
 #include "support/scripted_dialogs.h"
@@ -414,26 +414,32 @@ TEST(QtAudio, WithoutASoundServerOrFileNothingFailsOrHangs) {
         platform::QtAudio fresh;
         fresh.stop_all();  // before anything was made
     }
-    platform::QtAudio audio;
-    audio.prepare();
-    audio.play(platform::Sound::Tick);
-    audio.play(platform::Sound::Tick);
-    audio.play(platform::Sound::Result);
-    audio.loop_music(dir.qfile("wav/missing.mp3"));
-    audio.loop_music(dir.qfile("wav/bjyy.mp3"));
-    audio.loop_music(dir.qfile("wav/bjyy.mp3"));
-    audio.play_clip(QByteArray(11025, '\x80'));
-    audio.play_clip(QByteArray(100, '\x40'));  // replaces the clip playing
-    audio.play_clip(QByteArray());
-    QElapsedTimer watch;
-    watch.start();
-    while (watch.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    audio.play(platform::Sound::Tick);
-    audio.play_clip(QByteArray(500, '\x90'));
-    audio.stop_clip();
-    audio.stop_clip();
-    audio.stop_all();
-    audio.stop_all();
+    // The output of the program on Linux, and the one through Qt Multimedia it has elsewhere.
+    for (bool through_qt : {false, true}) {
+        SCOPED_TRACE(through_qt ? "Qt Multimedia" : "PulseAudio protocol");
+        platform::QtAudio audio =
+            through_qt ? platform::QtAudio(platform::qt_sound_output()) : platform::QtAudio();
+        audio.prepare();
+        audio.play(platform::Sound::Tick);
+        audio.play(platform::Sound::Tick);
+        audio.play(platform::Sound::Result);
+        audio.loop_music(dir.qfile("wav/missing.mp3"));
+        audio.loop_music(dir.qfile("wav/bjyy.mp3"));
+        audio.loop_music(dir.qfile("wav/bjyy.mp3"));
+        audio.play_clip(QByteArray(11025, '\x80'));
+        audio.play_clip(QByteArray(100, '\x40'));  // replaces the clip playing
+        audio.play_clip(QByteArray());
+        QElapsedTimer watch;
+        watch.start();
+        // Long enough for the engine to try the output again.
+        while (watch.elapsed() < 1200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        audio.play(platform::Sound::Tick);
+        audio.play_clip(QByteArray(500, '\x90'));
+        audio.stop_clip();
+        audio.stop_clip();
+        audio.stop_all();
+        audio.stop_all();
+    }
     SUCCEED();
 }
 
@@ -460,76 +466,6 @@ TEST(QuietSoundMessages, OnlyTheNoSoundServerWarningsAreLeftOut) {
     EXPECT_EQ(passed_messages(), (std::vector<std::string>{warning + "No audio device detected here either",
                                                            warning + "Cannot open the music file",
                                                            critical + "No audio device detected"}));
-}
-
-TEST(ParseWave, ReadsSixteenBitPcmAndRefusesEverythingElse) {
-    // RIFF header, a chunk the reader must step over (odd length, padded), fmt, data.
-    auto wave = [](int format, int channels, int bits, std::string data, bool with_format = true) {
-        auto u16 = [](int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; };
-        auto u32 = [&](std::uint32_t v) { return u16(static_cast<int>(v & 0xFFFF)) + u16(static_cast<int>(v >> 16)); };
-        std::string body = "WAVE";
-        body += "LIST" + u32(3) + "abc" + std::string(1, '\0');
-        if (with_format)
-            body += "fmt " + u32(16) + u16(format) + u16(channels) + u32(22050) + u32(22050 * channels * 2) +
-                    u16(channels * 2) + u16(bits);
-        body += "data" + u32(static_cast<std::uint32_t>(data.size())) + data;
-        return "RIFF" + u32(static_cast<std::uint32_t>(body.size())) + body;
-    };
-    const std::string samples("\x01\x00\xFF\xFF\x00\x80\x34\x12", 8);
-    const auto pcm = platform::parse_wave(wave(1, 2, 16, samples));
-    ASSERT_TRUE(pcm.has_value());
-    EXPECT_EQ(pcm->sample_rate, 22050);
-    EXPECT_EQ(pcm->channels, 2);
-    EXPECT_EQ(pcm->samples, (std::vector<std::int16_t>{1, -1, -32768, 0x1234}));
-
-    const struct {
-        const char* what;
-        std::string bytes;
-    } refused[] = {
-        {"nothing", ""},
-        {"not a wave", "RIFF\x04\0\0\0AVI "},
-        {"floating point", wave(3, 2, 16, samples)},
-        {"8-bit", wave(1, 2, 8, samples)},
-        {"no channels", wave(1, 0, 16, samples)},
-        {"data before its format", wave(1, 2, 16, samples, false)},
-        {"a chunk longer than the file", wave(1, 2, 16, samples).substr(0, 60)},
-    };
-    for (const auto& c : refused) EXPECT_FALSE(platform::parse_wave(c.bytes).has_value()) << c.what;
-
-    // The built-in tick, as the program plays it.
-    QFile tick(QStringLiteral(":/sounds/tick.wav"));
-    ASSERT_TRUE(tick.open(QIODevice::ReadOnly));
-    const QByteArray bytes = tick.readAll();
-    const auto built_in = platform::parse_wave(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    ASSERT_TRUE(built_in.has_value());
-    EXPECT_EQ(built_in->samples.size() * 2, static_cast<std::size_t>(bytes.size()) - 44);
-}
-
-TEST(TickTrain, EachStrikeStartsTheTickAgainInOneStreamAndSilenceFollowsIt) {
-    // A mono tick of five samples; the stream is read in chunks as a sound server reads it.
-    platform::TickTrain train(platform::Pcm{8000, 1, {1, 2, 3, 4, 5}});
-    auto read = [&train](std::size_t frames) {
-        std::vector<std::int16_t> out(frames, -7);
-        train.read(out.data(), frames);
-        return out;
-    };
-    using V = std::vector<std::int16_t>;
-    EXPECT_EQ(read(3), (V{0, 0, 0})) << "silent before the first strike";
-    train.strike();
-    EXPECT_EQ(read(3), (V{1, 2, 3}));
-    EXPECT_EQ(read(4), (V{4, 5, 0, 0})) << "the tick runs on across reads, then silence";
-    train.strike();
-    EXPECT_EQ(read(2), (V{1, 2}));
-    train.strike();  // the next frame comes before the tick is over: it cuts it
-    EXPECT_EQ(read(6), (V{1, 2, 3, 4, 5, 0}));
-    EXPECT_EQ(read(2), (V{0, 0}));
-
-    platform::TickTrain stereo(platform::Pcm{8000, 2, {1, -1, 2, -2}});
-    EXPECT_EQ(stereo.bytes_per_frame(), 4);
-    stereo.strike();
-    std::vector<std::int16_t> out(6, -7);
-    stereo.read(out.data(), 3);
-    EXPECT_EQ(out, (V{1, -1, 2, -2, 0, 0}));
 }
 
 // --- the doubles ----------------------------------------------------------------------------------

@@ -124,8 +124,8 @@ TEST_F(DrawCycleTest, StopInTheFirstFrameEndsTheLoopAfterThatFramesPause) {
         until_fixing,
         ElementsAreArray<std::string>(
             {"show_stop_button", "mark_config_hidden", "set_congratulation_width_to_screen",
-             "set_congratulation_text", "hide_winner", "plan_winner_lines", "start_music", "set_winner_height", "set_winner_text",
-             "show_winner", "process_events", "show_start_button", "stop_all_sounds", "play_tick", "pause"}));
+             "set_congratulation_text", "hide_winner", "plan_winner_lines", "start_music", "set_winner_height",
+             "set_winner_text", "show_winner", "process_events", "show_start_button", "stop_all_sounds", "pause"}));
     EXPECT_THAT(screen_.pauses, ElementsAre(30));
     EXPECT_EQ(winners().size(), 1u);
     EXPECT_FALSE(state_.rolling);
@@ -135,6 +135,22 @@ TEST_F(DrawCycleTest, StopInTheFirstFrameEndsTheLoopAfterThatFramesPause) {
     ASSERT_LT(result, screen_.calls.size());
     EXPECT_EQ(screen_.find("raise_selector_and_buttons"), result + 1);
     EXPECT_EQ(screen_.count("open_celebration"), 0);
+}
+
+TEST_F(DrawCycleTest, TheFrameInWhichStopIsPressedPlaysNoTick) {
+    set_level(kFirstPrize, "5", "1");
+    select(kFirstPrize);
+
+    draw(3);
+
+    // Ticks for the two frames before Stop; the third frame still pauses, but silently: Stop
+    // has silenced everything, and a tick after it would sound alone after the roll.
+    EXPECT_EQ(screen_.count("play_tick"), 2);
+    const std::size_t stop = screen_.find("stop_all_sounds");
+    ASSERT_LT(stop, screen_.calls.size());
+    EXPECT_EQ(screen_.find("play_tick", stop), screen_.calls.size());
+    EXPECT_EQ(std::string(screen_.calls[stop + 1]), "pause");
+    EXPECT_THAT(screen_.pauses, ElementsAre(30, 30, 30));
 }
 
 TEST_F(DrawCycleTest, FrameDelayIsPausedAndANegativeOneIsNoPause) {

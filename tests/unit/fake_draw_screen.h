@@ -69,7 +69,7 @@ public:
     std::vector<const char*> calls;  // every call, in order, by method name
     std::vector<ShownMessage> messages;
     std::vector<ShownMessage> questions;
-    std::vector<std::string> frames;  // the winner label's text at each tick sound
+    std::vector<std::string> frames;  // the text each rolling frame gives the winner label
     std::vector<int> pauses;
     std::vector<int> heights;  // winner label heights, in order
     std::int32_t planned_lines = 0;
@@ -151,6 +151,9 @@ public:
     void set_winner_text(std::string_view text) override {
         calls.push_back("set_winner_text");
         winner = text;
+        // A rolling frame sizes the label first, then gives it the frame's text.
+        if (in_frame_) frames.push_back(winner);
+        in_frame_ = false;
     }
     void append_winner_text(std::string_view text) override {
         calls.push_back("append_winner_text");
@@ -170,6 +173,7 @@ public:
     void set_winner_height(int pixels) override {
         calls.push_back("set_winner_height");
         heights.push_back(pixels);
+        in_frame_ = true;
     }
     void set_progress_text(std::string_view text, bool fit_width) override {
         calls.push_back("set_progress_text");
@@ -192,10 +196,7 @@ public:
         celebration = false;
     }
 
-    void play_tick() override {
-        calls.push_back("play_tick");
-        frames.push_back(winner);
-    }
+    void play_tick() override { calls.push_back("play_tick"); }
     void play_result() override { calls.push_back("play_result"); }
     void start_music() override { calls.push_back("start_music"); }
     void stop_all_sounds() override { calls.push_back("stop_all_sounds"); }
@@ -216,6 +217,9 @@ public:
         if (ms > 0) now_ms += static_cast<std::uint64_t>(ms);
     }
     bool quitting() const override { return quit; }
+
+private:
+    bool in_frame_ = false;
 };
 
 }  // namespace tirabel::draw::fakes

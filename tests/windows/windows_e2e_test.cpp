@@ -157,33 +157,30 @@ TEST_F(WindowsProgramTest, SecondStartInTheFolderIsRefused) {
 }
 
 // The tick while the names roll and the fanfare after Stop, from the sound server's null output,
-// as Wine plays through PulseAudio.
-//
-// Disabled until the sound engine opens its stream at the output's own format: under Wine 8 a
-// QAudioSink opens only at the device's mix format (32-bit float here), because the resampler
-// that Qt converts any other format with is missing there, and today's engine plays 16-bit
-// streams, which stay silent under Wine (OpenError). Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(WindowsProgramTest, DISABLED_OneDrawSoundsItsTickAndFanfare) {
+// as Wine plays through PulseAudio. Under Wine a stream opens only at the format the output
+// mixes at (32-bit floating point), which the output does not name as the one it prefers.
+TEST_F(WindowsProgramTest, OneDrawSoundsItsTickAndFanfare) {
     ASSERT_NO_THROW(session_.start_sound_server());
     ASSERT_NO_FATAL_FAILURE(start_windows());
     ASSERT_NO_FATAL_FAILURE(choose_level());
     const fs::path raw = session_.temp_root() / "hall.raw";
-    const auto began = session_.start_recording(raw);
-    const auto at = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
+    ASSERT_NO_THROW(session_.start_recording(raw));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
     Session::sleep_ms(1000);
-    const double quiet_end = at();
+    const Clock::time_point quiet_end = Clock::now();
     ASSERT_TRUE(session_.click(kStartX, kStartY));
     Session::sleep_ms(2500);
-    const double stop = at();
+    const Clock::time_point stop_at = Clock::now();
     ASSERT_TRUE(session_.click(kStartX, kStartY));
     Session::sleep_ms(3000);
-    session_.stop_recording();
+    const HallRecording hall = session_.stop_recording();
     ASSERT_FALSE(wait_for_results(kBatchSize).empty());
 
-    const double before = session_.sound_level(raw, 0.2, quiet_end - 0.4);
-    const double tick = session_.sound_level(raw, stop - 1.5, 1.2, "2500-2800");
-    const double fanfare = session_.sound_level(raw, stop + 0.3, 1.5);
+    const double start = hall.at(began), stop = hall.at(stop_at);
+    const double before = hall.level(start + 0.2, hall.at(quiet_end) - start - 0.4);
+    const double tick = hall.level(stop - 1.5, 1.2, "2500-2800");
+    const double fanfare = hall.level(stop + 0.3, 1.5);
     std::printf("sound under Wine: before %.4f, tick band while rolling %.4f, after Stop %.4f\n", before, tick,
                 fanfare);
     EXPECT_LT(before, 0.002) << "sound before the draw";
