@@ -69,7 +69,9 @@ void OutputConverter::convert(const std::int16_t* mix, std::size_t frames, std::
     for (;; ++made_) {
         const std::uint64_t at = made_ * kMixRate;
         const std::uint64_t g = at / rate_;
-        if (g > last) break;
+        // An output frame between the last frame of this piece and the first of the next one
+        // waits for the next piece.
+        if (g > last || (g == last && at % rate_ != 0)) break;
         const double t = static_cast<double>(at % rate_) / static_cast<double>(rate_);
         double l = frame(g, 0), r = frame(g, 1);
         if (t > 0) {  // then g < last

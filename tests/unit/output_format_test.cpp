@@ -52,8 +52,15 @@ TEST_P(OutputConverterTest, PlaysTheMixAtTheOutputsFormatInPiecesThatJoin) {
     OutputConverter whole(f), pieces(f);
     std::vector<char> at_once, in_pieces;
     whole.convert(mix.data(), mix.size() / 2, at_once);
-    for (std::size_t at = 0, n = 1; at < mix.size() / 2; at += n, n = n * 3 % 997 + 1)
-        pieces.convert(mix.data() + 2 * at, std::min(n, mix.size() / 2 - at), in_pieces);
+    for (std::size_t at = 0, n = 1; at < mix.size() / 2; at += n, n = n * 3 % 997 + 1) {
+        // Each piece on its own, followed by a frame that is not the mix: nothing past a piece
+        // may be read.
+        const std::size_t size = std::min(n, mix.size() / 2 - at);
+        std::vector<std::int16_t> piece(mix.begin() + static_cast<std::ptrdiff_t>(2 * at),
+                                        mix.begin() + static_cast<std::ptrdiff_t>(2 * (at + size)));
+        piece.insert(piece.end(), {32767, 32767});
+        pieces.convert(piece.data(), size, in_pieces);
+    }
     EXPECT_EQ(in_pieces, at_once) << "pieces do not join";
 
     const std::size_t frames = at_once.size() / f.frame_bytes();
