@@ -134,6 +134,10 @@ TEST_P(DesktopTest, FullScreenDrawsByKeyboardAndMouseAndMovesTheTitle) {
     ASSERT_TRUE(wait_for_show_on(session_, kScreen, red))
         << "the window does not cover weston's output " << kScreen
         << "; red pixels of 64 at its corners (clockwise from the top left): " << red;
+    // The pointer starts in the middle of the screen, in the draw area below: it goes to the
+    // level selector now, and weston draws it there when it gets round to it.
+    ASSERT_EQ(
+        session_.xdotool({"mousemove", std::to_string(kSelectorX), std::to_string(kSelectorY)}).exit_code, 0);
     Session::sleep_ms(300);
     shot_for_review(std::string(c.name) + "-started");
 
@@ -141,9 +145,14 @@ TEST_P(DesktopTest, FullScreenDrawsByKeyboardAndMouseAndMovesTheTitle) {
     // does nothing else. A draw would put Stop in Start's place and names in the names line.
     const WindowGeometry draw_area{0, 180, kScreen.width, 240};
     const fs::path before = session_.temp_root() / "before-choice.png";
-    ASSERT_EQ(
-        session_.xdotool({"mousemove", std::to_string(kSelectorX), std::to_string(kSelectorY)}).exit_code, 0);
+    const fs::path again = session_.temp_root() / "before-choice-again.png";
     ASSERT_TRUE(session_.save_screenshot(before));
+    for (int i = 0; i < 20; ++i) {  // the same twice running: the pointer has come to rest
+        Session::sleep_ms(200);
+        ASSERT_TRUE(session_.save_screenshot(again));
+        if (session_.differing_pixels(before, again, draw_area) == 0) break;
+        fs::rename(again, before);
+    }
     ASSERT_TRUE(session_.click(kSelectorX, kSelectorY));
     if (c.list_shows)
         ASSERT_TRUE(wait_for_level_list(session_, kScreen)) << "the level selector's list did not open";

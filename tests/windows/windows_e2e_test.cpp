@@ -102,6 +102,10 @@ protected:
     }
 };
 
+// Wine hides a window only once a window manager has taken it back, and the Xvfb here has none:
+// it waits two seconds for each window it hides, so an exit takes four seconds or more.
+constexpr std::chrono::seconds kExitWait{30};
+
 // One evening in short: a batch by mouse and one by keyboard, the results file's GBK bytes, the
 // results page, the hidden configuration and the exit question.
 TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
@@ -138,7 +142,7 @@ TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
     ASSERT_FALSE(wait_for_message_box(kExitCaption).empty());
     shot_for_review("windows-exit-question");
     ASSERT_TRUE(session_.press_keys({"Return"}));
-    EXPECT_EQ(session_.wait_for_exit(10s), 0) << "the program did not end after OK";
+    EXPECT_EQ(session_.wait_for_exit(kExitWait), 0) << "the program did not end after OK";
     EXPECT_EQ(session_.read_file(kResultsFileName), both) << "the exit changed the results";
 }
 
@@ -151,7 +155,7 @@ TEST_F(WindowsProgramTest, SecondStartInTheFolderIsRefused) {
     shot_for_review("windows-second-start");
     ASSERT_TRUE(session_.press_keys({"Return"}));
     // Refused, it ends with a status that says so, as on Linux.
-    EXPECT_EQ(session_.wait_for_exit(10s), 1) << "the second program did not end refused";
+    EXPECT_EQ(session_.wait_for_exit(kExitWait), 1) << "the second program did not end refused";
     EXPECT_TRUE(session_.other_program_running(first)) << "the first program ended";
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value());
 }
