@@ -527,8 +527,11 @@ void Session::start_pulse_server() {
         sound_server_pid_ = -1;
         throw std::runtime_error("the sound server did not come up; see sound-server.log");
     }
+    // PipeWire's PulseAudio server may answer before it can make an output (on a fresh, busy
+    // machine it once said "Not supported"): it is asked again for a few seconds.
     if (sound_server_ == SoundServer::pipewire &&
-        (pactl({"load-module", "module-null-sink", "sink_name=hall"}).exit_code != 0 ||
+        (!wait_until([&] { return pactl({"load-module", "module-null-sink", "sink_name=hall"}).exit_code == 0; },
+                     std::chrono::seconds(10)) ||
          pactl({"set-default-sink", "hall"}).exit_code != 0))
         throw std::runtime_error("pactl could not make the null output");
     if (!wait_until([&] { return pactl({"get-default-sink"}).output == "hall\n"; }, std::chrono::seconds(10)))
