@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "app/picture_box.h"
 #include "app/show_screen.h"
 #include "app/text_access.h"
-#include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
@@ -21,6 +21,7 @@
 #include "store/file_io.h"
 #include "store/pool_file.h"
 #include "store/text_scrambler.h"
+#include "text/long_path.h"
 #include "text/number.h"
 #include "text/utf8_path.h"
 
@@ -45,7 +46,8 @@ void load_pool_file(MainWindow& window) {
         for (int k = 1; k <= 8; ++k) designated.push_back(window.designated(k, slot));
     const bool repeats = check_box(window, "选择框_是否允许重复抽奖")->isChecked();
     window.pool().clear();
-    store::load_pool_file(window.run_directory() / text::utf8_path(store::kPoolFileName), repeats, designated, window.pool());
+    store::load_pool_file(window.run_directory() / text::utf8_path(store::kPoolFileName), repeats, designated,
+                          window.pool());
 }
 
 bool run_startup(MainWindow& window) {
@@ -79,7 +81,8 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     // 1. Without the participant list there is nothing to draw. A path that cannot even be
     // looked at (a link to itself) counts as missing.
     std::error_code ec;
-    if (!std::filesystem::exists(window.run_directory() / text::utf8_path(store::kPoolFileName), ec)) {
+    if (!std::filesystem::exists(
+            text::long_path(window.run_directory() / text::utf8_path(store::kPoolFileName)), ec)) {
         platform.dialogs.message(QStringLiteral("抽奖号码库文件不存在！"),
                                  QStringLiteral("抽奖号码库文件不存在"));
         return false;
@@ -88,8 +91,8 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     // A write of ours that was killed half way (during the interface reset, say) left its
     // temporary file behind; nothing else would ever remove it.
     const std::filesystem::path& run = window.run_directory();
-    for (const std::filesystem::path& folder :
-         {run, (run / presentation::kMusicFile).parent_path(), run / text::utf8_path(console::kPictureFolder)})
+    for (const std::filesystem::path& folder : {run, (run / presentation::kMusicFile).parent_path(),
+                                                run / text::utf8_path(console::kPictureFolder)})
         store::remove_leftover_temporaries(folder);
 
     // 2. Effects option.

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "store/file_io.h"
+#include "text/long_path.h"
 #include "text/utf8_path.h"
 
 namespace tirabel::console {
@@ -34,13 +35,13 @@ void choose_prize_picture(app::MainWindow& window, int level) {
 
 void clear_prize_picture(app::MainWindow& window, int level) {
     std::error_code ec;
-    fs::remove(prize_picture_path(window, level), ec);
+    fs::remove(text::long_path(prize_picture_path(window, level)), ec);
 }
 
 void refresh_picture_marks(app::MainWindow& window) {
     for (int k = 1; k <= 8; ++k) {
         std::error_code ec;
-        const bool present = fs::exists(prize_picture_path(window, k), ec);
+        const bool present = fs::exists(text::long_path(prize_picture_path(window, k)), ec);
         window.control<QPushButton>(QStringLiteral("按钮_奖项%1浏览").arg(k))
             ->setText(present ? QStringLiteral("《有") : QStringLiteral("《无"));
     }

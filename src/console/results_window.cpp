@@ -18,6 +18,7 @@
 #include "platform/screen_cover.h"
 #include "platform/screen_placement.h"
 #include "store/file_io.h"
+#include "text/long_path.h"
 #include "text/utf8_path.h"
 
 namespace tirabel::console {
@@ -79,15 +80,16 @@ protected:
 private:
     void centre_table() {
         const int room = width() - verticalScrollBar()->sizeHint().width();
-        setViewportMargins(table_width_ < 0 ? 0 : std::max(0, static_cast<int>((room - table_width_) / 2)), 0, 0, 0);
+        setViewportMargins(table_width_ < 0 ? 0 : std::max(0, static_cast<int>((room - table_width_) / 2)), 0,
+                           0, 0);
     }
 
     qreal table_width_ = -1;  // none: not a table
 };
 
 QString results_file_text(const app::MainWindow& window) {
-    store::FileBytes file =
-        store::read_file_bytes(window.run_directory() / text::utf8_path(draw::kResultsFileName), store::kListLimit);
+    store::FileBytes file = store::read_file_bytes(
+        window.run_directory() / text::utf8_path(draw::kResultsFileName), store::kListLimit);
     if (file.status != store::ReadStatus::ok) return {};
     return QString::fromStdString(draw::results_page_text(file.bytes));
 }
@@ -179,7 +181,7 @@ void show_results(app::MainWindow& window) {
 void export_results(app::MainWindow& window) {
     std::error_code ec;
     const std::filesystem::path file = window.run_directory() / text::utf8_path(draw::kResultsFileName);
-    if (!std::filesystem::is_regular_file(file, ec)) return;
+    if (!std::filesystem::is_regular_file(text::long_path(file), ec)) return;
     window.platform().shell.open_document(QString::fromStdString(text::utf8_string(file)));
 }
 

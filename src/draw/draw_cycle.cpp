@@ -278,7 +278,7 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
     screen_.play_result();
     // Every winner on the screen looks recorded: say so at once when the file did not take
     // them all, while the names are still there to be written down.
-    if (results_.take_failure_notice()) screen_.message(kResultsNotWrittenMessage);
+    if (results_.take_failure_notice()) screen_.message(not_written_message(results_.fault()));
 }
 
 void DrawCycle::celebrate() {
@@ -329,7 +329,7 @@ void DrawCycle::forfeit_last_winner() {
     winners.resize(last_line_start(winners));
     screen_.set_winner_text(winners);
     if (winners.empty()) screen_.set_congratulation_text("");
-    if (results_.take_failure_notice()) screen_.message(kResultsNotWrittenMessage);
+    if (results_.take_failure_notice()) screen_.message(not_written_message(results_.fault()));
 }
 
 }  // namespace tirabel::draw

@@ -16,11 +16,21 @@ struct Identity {
     std::uintmax_t size = 0;
 };
 
+// Why a write did not go through, as far as the system tells: the operator is told the cause,
+// and a file held by another program is worth waiting for.
+enum class Fault {
+    none,
+    held,       // another program has the file open and lets no one write it (Windows)
+    read_only,  // the file or its folder is read-only, or we may not write there
+    disk_full,  // no room on the disk (or over a size limit)
+    other,      // anything else: a folder gone, a name taken by a folder, an I/O error
+};
+
 // Writes `bytes` to a new file made exclusively in the same folder, flushes it to the disk and
 // moves it over `file` (the move made durable too). A read-only file is left alone; the
-// permissions of the old file are kept where the system has any. False, with no temporary
-// file left, when anything fails.
-bool replace(const std::filesystem::path& file, std::string_view bytes);
+// permissions (and on Windows the hidden and system attributes) of the old file are kept. On
+// failure nothing is left behind and the cause is returned; Fault::none when it went through.
+Fault replace(const std::filesystem::path& file, std::string_view bytes);
 
 // The identity of the regular file `file`; false when there is none.
 bool identify(const std::filesystem::path& file, Identity& identity);
@@ -40,6 +50,8 @@ public:
 
     // The identity of what was opened; false when nothing was, or it is no regular file.
     bool identify(Identity& identity) const;
+    // Why the open or the last write failed.
+    Fault fault() const { return fault_; }
     // Writes as much of `bytes` as the file takes; returns how many went in.
     std::size_t write_some(std::string_view bytes);
     bool flush();
@@ -49,6 +61,7 @@ public:
 
 private:
     std::intptr_t handle_ = -1;
+    Fault fault_ = Fault::none;
 };
 
 // Local time for the backup names.

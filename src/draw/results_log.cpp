@@ -1,12 +1,15 @@
 #include "draw/results_log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "draw/results_file.h"
 #include "text/codec.h"
+#include "text/long_path.h"
 #include "text/utf8_path.h"
 
 namespace tirabel::draw {
@@ -40,14 +43,36 @@ std::int64_t steady_ms() {
 // Appends closer together than this are flushed to the disk together.
 constexpr std::int64_t kSyncIntervalMs = 50;
 
+// A scanner or a sync client lets go of a file within a few tens of milliseconds: waited for
+// while the draw goes on, about a quarter of a second in all.
+constexpr int kHeldRetryMs[] = {20, 40, 80, 120};
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 }  // namespace
 
 std::string results_page_text(std::string_view file_bytes) {
     return text::to_utf8(file_bytes.substr(0, file_bytes.find('\0')));  // the text ends at a zero byte
 }
 
-ResultsLog::ResultsLog(fs::path file, std::function<std::string()> timestamp)
-    : file_(std::move(file)), timestamp_(timestamp ? std::move(timestamp) : local_timestamp) {}
+const char* not_written_message(WriteFault fault) {
+    switch (fault) {
+        case WriteFault::held:
+            return kResultsHeldMessage;
+        case WriteFault::read_only:
+            return kResultsReadOnlyMessage;
+        case WriteFault::disk_full:
+            return kResultsDiskFullMessage;
+        default:
+            return kResultsNotWrittenMessage;
+    }
+}
+
+ResultsLog::ResultsLog(fs::path file, std::function<std::string()> timestamp,
+                       std::function<void(int ms)> pause)
+    : file_(std::move(file)),
+      timestamp_(timestamp ? std::move(timestamp) : local_timestamp),
+      pause_(pause ? std::move(pause) : sleep_ms) {}
 
 void ResultsLog::append_winner(std::string_view entry, std::string_view level) {
     text_.reserve(text_.size() + entry.size() + winner_separator().size() + level.size() + 2);
@@ -67,11 +92,34 @@ void ResultsLog::write_results_file() {
         backup_previous_run();
         backup_checked_ = true;
     }
+    // Held already at the last write: the program that holds it keeps it for a while, and the
+    // draw is not held up for it again.
+    const bool held_before = fault_ == WriteFault::held;
+    write_once();
+    for (const int ms : kHeldRetryMs) {
+        if (file_complete() || fault_ != WriteFault::held || held_before) break;
+        pause_(ms);
+        write_once();
+    }
+    if (file_complete()) {
+        failure_told_ = false;
+        fault_ = WriteFault::none;
+    }
+}
+
+void ResultsLog::write_once() {
     // An append that fails in place (a full disk) leaves the file as we knew it: the next
     // write appends everything pending. Rewriting it whole would need more room, not less.
     const bool in_place = in_sync_ && append_pending() != Append::stale;
     if (!in_place) in_sync_ = write_whole();
-    if (file_complete()) failure_told_ = false;
+}
+
+std::size_t ResultsLog::lines_behind() const {
+    // Counted from what we last wrote, even when the file has changed since: those lines were
+    // on the disk, and the operator is asked about the ones that never were.
+    if (file_complete()) return 0;
+    const auto from = static_cast<std::ptrdiff_t>(written_);
+    return static_cast<std::size_t>(std::count(text_.begin() + from, text_.end(), '\n'));
 }
 
 bool ResultsLog::take_failure_notice() {
@@ -82,9 +130,10 @@ bool ResultsLog::take_failure_notice() {
 
 void ResultsLog::backup_previous_run() {
     std::error_code ec;
-    if (!fs::is_regular_file(file_, ec) || fs::file_size(file_, ec) == 0 || ec) return;
+    const fs::path file = text::long_path(file_);
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) == 0 || ec) return;
 
-    const fs::path folder = file_.parent_path() / text::utf8_path(kResultsBackupFolder);
+    const fs::path folder = text::long_path(file_.parent_path() / text::utf8_path(kResultsBackupFolder));
     fs::create_directories(folder, ec);
     if (ec) return;
 
@@ -100,7 +149,7 @@ void ResultsLog::backup_previous_run() {
             if (ec) return;
             continue;
         }
-        if (fs::copy_file(file_, target, fs::copy_options::none, ec)) return;
+        if (fs::copy_file(file, target, fs::copy_options::none, ec)) return;
         if (ec != std::errc::file_exists) {
             // A copy cut short (a full disk) would pass for the previous run's results.
             fs::remove(target, ec);
@@ -110,12 +159,16 @@ void ResultsLog::backup_previous_run() {
 }
 
 bool ResultsLog::write_whole() {
-    if (!results_file::replace(file_, text_)) return false;
+    fault_ = results_file::replace(file_, text_);
+    if (fault_ != WriteFault::none) return false;
     last_sync_ms_ = steady_ms();
     unsynced_ = false;
 
     results_file::Identity identity;
-    if (!results_file::identify(file_, identity)) return false;
+    if (!results_file::identify(file_, identity)) {
+        fault_ = WriteFault::other;
+        return false;
+    }
     written_ = text_.size();
     file_size_ = identity.size;
     file_device_ = identity.device;
@@ -161,6 +214,7 @@ ResultsLog::Append ResultsLog::append_pending() {
         if (!out.close()) return Append::stale;
         written_ += kept;
         file_size_ += kept;
+        fault_ = out.fault() == WriteFault::none ? WriteFault::other : out.fault();
         return Append::failed;
     }
     if (!out.close()) return Append::stale;  // a delayed write error: the content is unknown

@@ -13,22 +13,38 @@
 #include <string>
 #include <string_view>
 
+#include "draw/results_file.h"
+
 namespace tirabel::draw {
 
 inline constexpr const char* kResultsFileName = "抽奖结果.txt";
 inline constexpr const char* kResultsBackupFolder = "抽奖结果备份";
-// Told once when the file could not take every result (full disk, no write permission).
+// Told once when the file could not take every result, by the cause the system gave.
+inline constexpr const char* kResultsHeldMessage =
+    "抽奖结果文件被其他程序打开（如 Excel、WPS），请关闭后程序将自动写入！写入之前请记下屏幕上的中奖名单。";
+inline constexpr const char* kResultsReadOnlyMessage =
+    "抽奖结果未能全部写入文件（文件只读或没有写入权限）！请立即记下屏幕上的中奖名单。";
+inline constexpr const char* kResultsDiskFullMessage =
+    "抽奖结果未能全部写入文件（磁盘已满）！请立即记下屏幕上的中奖名单。";
 inline constexpr const char* kResultsNotWrittenMessage =
-    "抽奖结果未能全部写入文件（磁盘已满或没有写入权限）！请立即记下屏幕上的中奖名单。";
+    "抽奖结果未能全部写入文件！请立即记下屏幕上的中奖名单。";
 
 // The results file's bytes as the results page shows them: the text up to the first zero byte,
 // as UTF-8 (bytes that are not GBK show as replacement marks).
 std::string results_page_text(std::string_view file_bytes);
 
+// Why the file fell behind (results_file::Fault): none while it holds every result.
+using WriteFault = results_file::Fault;
+
+// The message for a file that fell behind for `fault` (UTF-8).
+const char* not_written_message(WriteFault fault);
+
 class ResultsLog {
 public:
-    // `timestamp` gives "YYYYMMDD-HHMMSS" for backup names (local time by default).
-    explicit ResultsLog(std::filesystem::path file, std::function<std::string()> timestamp = {});
+    // `timestamp` gives "YYYYMMDD-HHMMSS" for backup names (local time by default); `pause`
+    // waits the given milliseconds (a sleep by default) while another program holds the file.
+    explicit ResultsLog(std::filesystem::path file, std::function<std::string()> timestamp = {},
+                        std::function<void(int ms)> pause = {});
 
     const std::string& text() const { return text_; }
 
@@ -41,14 +57,26 @@ public:
     // only, and the next write tries again with everything still missing. Appends that follow
     // each other within a few milliseconds (the winners of one batch) share one flush to the
     // disk; sync() forces the pending one.
+    //
+    // A file that another program holds (a virus scanner, a sync client: a moment) is tried
+    // again a few times within a quarter of a second; one that stays held (a spreadsheet
+    // program) is tried once per write after that, until it is free again.
     void write_results_file();
     void sync();
 
+    // Why the file is behind; WriteFault::none while it is complete.
+    WriteFault fault() const { return file_complete() ? WriteFault::none : fault_; }
+
     // Whether the file holds all of results_text.
     bool file_complete() const { return in_sync_ && written_ == text_.size(); }
+    // Whether results of this run wait for the file. Before the first result nothing does: the
+    // previous run's file stays until this run has a winner to put in its place.
+    bool behind() const { return !text_.empty() && !file_complete(); }
     // True when the file has fallen behind results_text and the operator has not been told
     // since the file was last complete; it then counts as told.
     bool take_failure_notice();
+    // The lines of results_text that were never written to the file.
+    std::size_t lines_behind() const;
 
     const std::filesystem::path& path() const { return file_; }
 
@@ -60,18 +88,21 @@ private:
     };
 
     void backup_previous_run();
+    void write_once();
     bool write_whole();
     Append append_pending();
 
     std::filesystem::path file_;
     std::function<std::string()> timestamp_;
+    std::function<void(int ms)> pause_;
     std::string text_;
     std::size_t written_ = 0;  // bytes of text_ known to be in the file
     bool in_sync_ = false;     // the file holds exactly text_[0, written_)
     bool backup_checked_ = false;
     bool failure_told_ = false;
-    std::uintmax_t file_size_ = 0;   // size we left the file at, to notice outside changes
-    std::uint64_t file_device_ = 0;  // identity of the file we left, to notice a replacement
+    WriteFault fault_ = WriteFault::none;  // of the last write that fell short
+    std::uintmax_t file_size_ = 0;         // size we left the file at, to notice outside changes
+    std::uint64_t file_device_ = 0;        // identity of the file we left, to notice a replacement
     std::uint64_t file_inode_ = 0;
     std::int64_t last_sync_ms_ = -1000000;  // steady clock, when the file was last flushed
     bool unsynced_ = false;

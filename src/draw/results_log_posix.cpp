@@ -56,6 +56,21 @@ void sync_folder(const fs::path& folder) {
     if (dir.valid()) ::fsync(dir.get());
 }
 
+Fault fault_of(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Fault::read_only;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return Fault::disk_full;
+        default:
+            return Fault::other;
+    }
+}
+
 Identity identity_of(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
             static_cast<std::uintmax_t>(st.st_size)};
@@ -63,13 +78,14 @@ Identity identity_of(const struct stat& st) {
 
 }  // namespace
 
-bool replace(const fs::path& file, std::string_view bytes) {
+Fault replace(const fs::path& file, std::string_view bytes) {
     const fs::path folder = file.parent_path();
     struct stat old_stat {};
     const bool had_file = ::stat(file.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode);
     // Someone made the file read-only: it is not ours to replace. The mode bits count even
     // for the super-user, who could write through them.
-    if (had_file && ((old_stat.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0)) return false;
+    if (had_file && ((old_stat.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0))
+        return Fault::read_only;
 
     // A fresh name in the same folder, created exclusively so nothing else is ever clobbered.
     static unsigned counter = 0;
@@ -81,22 +97,30 @@ bool replace(const fs::path& file, std::string_view bytes) {
         temp = folder / text::utf8_path("." + text::utf8_string(file.filename()) + ".tmp-" +
                                         std::to_string(::getpid()) + "-" + std::to_string(++counter));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return fault_of(errno);
     }
-    if (fd < 0) return false;
+    if (fd < 0) return Fault::other;
 
     FileDescriptor out(fd);
     // Keep the permissions someone gave the old file.
     if (had_file) ::fchmod(out.get(), old_stat.st_mode & 07777);
+    int error = 0;
     bool ok = write_some(out.get(), bytes) == bytes.size() && ::fsync(out.get()) == 0;
-    ok = out.close() && ok;
-    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) error = errno;
+    if (!out.close() && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return fault_of(error);
     }
     sync_folder(folder);
-    return true;
+    return Fault::none;
 }
 
 bool identify(const fs::path& file, Identity& identity) {
@@ -114,7 +138,9 @@ void flush(const fs::path& file) {
 // O_NONBLOCK changes nothing for a regular file, but a FIFO put in its place must not hold the
 // draw up in open(); identify() sends anything but a regular file to a whole rewrite.
 Appender::Appender(const fs::path& file)
-    : handle_(::open(file.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC)) {}
+    : handle_(::open(file.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC)) {
+    if (handle_ < 0) fault_ = fault_of(errno);
+}
 
 Appender::~Appender() { close(); }
 
@@ -126,10 +152,16 @@ bool Appender::identify(Identity& identity) const {
 }
 
 std::size_t Appender::write_some(std::string_view bytes) {
-    return results_file::write_some(static_cast<int>(handle_), bytes);
+    const std::size_t done = results_file::write_some(static_cast<int>(handle_), bytes);
+    if (done < bytes.size()) fault_ = fault_of(errno);
+    return done;
 }
 
-bool Appender::flush() { return ::fdatasync(static_cast<int>(handle_)) == 0; }
+bool Appender::flush() {
+    if (::fdatasync(static_cast<int>(handle_)) == 0) return true;
+    fault_ = fault_of(errno);
+    return false;
+}
 
 bool Appender::truncate(std::uintmax_t size) {
     return ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;

@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "store/file_io.h"
+#include "text/long_path.h"
 #include "text/utf8_path.h"
 
 namespace tirabel::presentation {
@@ -20,7 +21,9 @@ QAction* menu_item(const app::MainWindow& window, const char* name) {
 
 void restore_background(app::MainWindow& window) {
     const std::string bytes =
-        store::read_file_bytes(window.run_directory() / text::utf8_path(kBackgroundFile), store::kPictureLimit).bytes;
+        store::read_file_bytes(window.run_directory() / text::utf8_path(kBackgroundFile),
+                               store::kPictureLimit)
+            .bytes;
     window.set_background_bytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
@@ -34,14 +37,15 @@ bool music_enabled(const app::MainWindow& window) { return menu_item(window, "�
 void change_background(app::MainWindow& window) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));
     if (!chosen) return;
-    store::copy_file_atomically(text::utf8_path(chosen->toStdString()), window.run_directory() / text::utf8_path(kBackgroundFile),
+    store::copy_file_atomically(text::utf8_path(chosen->toStdString()),
+                                window.run_directory() / text::utf8_path(kBackgroundFile),
                                 store::kPictureLimit);
     restore_background(window);
 }
 
 void remove_background(app::MainWindow& window) {
     std::error_code ec;
-    std::filesystem::remove(window.run_directory() / text::utf8_path(kBackgroundFile), ec);
+    std::filesystem::remove(text::long_path(window.run_directory() / text::utf8_path(kBackgroundFile)), ec);
     restore_background(window);
 }
 

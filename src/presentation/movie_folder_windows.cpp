@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "presentation/movie_host.h"
+#include "text/long_path.h"
 
 namespace tirabel::presentation {
 
@@ -18,7 +19,7 @@ std::optional<fs::path> movie_folder() {
     if (!base.is_absolute()) return std::nullopt;
     const fs::path folder = base / L"tirabel";
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::create_directories(text::long_path(folder), ec);
     // Whatever is there now must be a real folder: a junction or link placed there by someone
     // else would have our files written wherever it points.
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());

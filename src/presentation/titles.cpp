@@ -8,6 +8,7 @@
 #include "app/text_access.h"
 #include "store/file_io.h"
 #include "text/codec.h"
+#include "text/long_path.h"
 
 namespace tirabel::presentation {
 
@@ -59,7 +60,7 @@ void change_main_title(app::MainWindow& window) {
     // leaves it half written.
     const std::filesystem::path override_file = kTitleOverrideFile;  // in the current directory
     std::error_code ec;
-    if (std::filesystem::is_regular_file(override_file, ec))
+    if (std::filesystem::is_regular_file(text::long_path(override_file), ec))
         store::write_file_atomically(override_file, title);
     app::set_text_bytes(window.control(QStringLiteral("透明标签_主标题")), title);
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "store/file_io_platform.h"
+#include "text/long_path.h"
 #include "text/utf8_path.h"
 
 namespace tirabel::store {
@@ -74,7 +75,8 @@ std::string temporary_name_prefix(const std::filesystem::path& target) {
 
 void remove_leftover_temporaries(const std::filesystem::path& folder) {
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(text::long_path(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::uint64_t owner = temporary_owner(text::utf8_string(it->path().filename()));
         if (owner == 0 || owner == current_process()) continue;
         // A program still running may be in the middle of its write.
@@ -90,7 +92,7 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
     std::error_code ec;
     // Reading the file and then replacing it would be harmless, but a name given twice can
     // also be a link to the target: the same file is never copied onto itself.
-    if (std::filesystem::equivalent(source, target, ec)) return true;
+    if (std::filesystem::equivalent(text::long_path(source), text::long_path(target), ec)) return true;
     const FileBytes bytes = read_file_bytes(source, limit);
     return bytes.status == ReadStatus::ok && write_file_atomically(target, bytes.bytes);
 }

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "store/file_io.h"
 #include "store/file_io_platform.h"
+#include "text/long_path.h"
 #include "text/utf8_path.h"
 
 namespace tirabel::store {
@@ -60,8 +62,10 @@ bool seek_to(HANDLE h, std::uint64_t offset) {
 // an invalid handle with `status` set otherwise (`missing` when nothing is there). The name is
 // looked at before it is opened: a device name (CON, COM1, a pipe) is opened only to be
 // refused, and opening some of them can wait or have effects of its own.
-HANDLE open_regular(const std::filesystem::path& path, std::size_t limit, ReadStatus& status, std::size_t& size) {
+HANDLE open_regular(const std::filesystem::path& name, std::size_t limit, ReadStatus& status,
+                    std::size_t& size) {
     status = ReadStatus::failed;
+    const std::filesystem::path path = text::long_path(name);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         if (missing_error(::GetLastError())) status = ReadStatus::missing;
@@ -77,8 +81,8 @@ HANDLE open_regular(const std::filesystem::path& path, std::size_t limit, ReadSt
     }
     // Checked again on what was opened: the name may point elsewhere by now.
     LARGE_INTEGER opened{};
-    if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(h.get(), &opened) || opened.QuadPart < 0 ||
-        static_cast<std::uint64_t>(opened.QuadPart) > limit)
+    if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(h.get(), &opened) ||
+        opened.QuadPart < 0 || static_cast<std::uint64_t>(opened.QuadPart) > limit)
         return INVALID_HANDLE_VALUE;
     status = ReadStatus::ok;
     size = static_cast<std::size_t>(opened.QuadPart);
@@ -90,6 +94,7 @@ HANDLE open_regular(const std::filesystem::path& path, std::size_t limit, ReadSt
 // stays in memory until the new one is on the disk and goes back in when the write fails half
 // way (a full disk), so a failure still leaves the old file.
 bool write_in_place(const std::filesystem::path& path, std::string_view bytes) {
+    // `path` is in its long form already.
     Handle h(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
@@ -106,9 +111,11 @@ bool write_in_place(const std::filesystem::path& path, std::string_view bytes) {
         got += n;
     }
     old.resize(got);
-    if (seek_to(h.get(), 0) && write_all(h.get(), bytes) && ::SetEndOfFile(h.get()) && ::FlushFileBuffers(h.get()))
+    if (seek_to(h.get(), 0) && write_all(h.get(), bytes) && ::SetEndOfFile(h.get()) &&
+        ::FlushFileBuffers(h.get()))
         return h.close();
-    if (seek_to(h.get(), 0) && write_all(h.get(), old) && ::SetEndOfFile(h.get())) ::FlushFileBuffers(h.get());
+    if (seek_to(h.get(), 0) && write_all(h.get(), old) && ::SetEndOfFile(h.get()))
+        ::FlushFileBuffers(h.get());
     return false;
 }
 
@@ -134,24 +141,38 @@ FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t limit,
     });
 }
 
-bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// Another program holds the file (a virus scanner, a sync client, a spreadsheet program)
+bool held_error(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// One try of write_file_atomically; `held` tells whether it failed because another program
+// holds the file.
+bool write_once(const std::filesystem::path& name, std::string_view bytes, bool& held) {
     static std::atomic<unsigned> counter{0};
+    held = false;
+    const std::filesystem::path path = text::long_path(name);
     // Someone made the file read-only: it is not ours to replace.
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     const bool had_file = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (had_file && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    // The new file is made with the old one's hidden and system attributes: the configuration
+    // stays hidden through every save, and never shows for a moment.
+    const DWORD kept = had_file ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) : 0;
 
-    std::filesystem::path dir = path.parent_path();
+    std::filesystem::path dir = name.parent_path();
     if (dir.empty()) dir = ".";
-    const std::string base = temporary_name_prefix(path);
+    const std::string base = temporary_name_prefix(name);
     const auto stamp = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF);
 
     std::filesystem::path temp;
     HANDLE raw = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = dir / text::utf8_path(base + std::to_string(stamp) + "-" + std::to_string(counter++));
-        raw = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        temp = text::long_path(
+            dir / text::utf8_path(base + std::to_string(stamp) + "-" + std::to_string(counter++)));
+        raw = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
         if (raw == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
             ::GetLastError() != ERROR_ALREADY_EXISTS)
             return had_file && write_in_place(path, bytes);
@@ -161,9 +182,37 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
     bool ok = write_all(h.get(), bytes) && ::FlushFileBuffers(h.get());
     ok = h.close() && ok;
     // Moved over the old file in one step, and not reported done before the move is on the disk.
-    ok = ok && ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (ok &&
+        !::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        ok = false;
+        // "Access denied" is also what a move over a file held open without leave to delete
+        // it says: the file itself tells which.
+        held = held_error(error);
+        if (!held && error == ERROR_ACCESS_DENIED) {
+            Handle probe(::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            held = !probe.valid() && held_error(::GetLastError());
+        }
+    }
     if (!ok) ::DeleteFileW(temp.c_str());
     return ok;
+}
+
+// A scanner or a sync client lets go of a file within a few tens of milliseconds.
+constexpr int kHeldRetryMs[] = {20, 40, 80, 120};
+
+}  // namespace
+
+bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+    bool held = false;
+    if (write_once(path, bytes, held)) return true;
+    for (const int ms : kHeldRetryMs) {
+        if (!held) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (write_once(path, bytes, held)) return true;
+    }
+    return false;
 }
 
 std::uint64_t current_process() { return ::GetCurrentProcessId(); }
@@ -176,7 +225,7 @@ bool process_ended(std::uint64_t id) {
 }
 
 void set_hidden_attribute(const std::filesystem::path& path) {
-    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ::SetFileAttributesW(text::long_path(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
 void advise_huge_pages(const void*, std::size_t) {}  // large pages need a privilege; not worth it

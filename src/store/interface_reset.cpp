@@ -5,6 +5,7 @@
 #include "store/config_file.h"
 #include "store/file_io.h"
 #include "text/codec.h"
+#include "text/long_path.h"
 #include "text/utf8_path.h"
 
 namespace tirabel::store {
@@ -47,8 +48,9 @@ bool reset_run_directory(const std::filesystem::path& run_directory, const Reset
     std::error_code ec;
     const std::filesystem::path background = run_directory / text::utf8_path(kBackgroundFile);
     const std::filesystem::path backup = run_directory / text::utf8_path(kBackgroundBackupFile);
-    std::filesystem::remove(backup, ec);
-    std::filesystem::rename(background, backup, ec);  // no picture: nothing to set aside
+    std::filesystem::remove(text::long_path(backup), ec);
+    std::filesystem::rename(text::long_path(background), text::long_path(backup),
+                            ec);  // no picture: nothing to set aside
     return true;
 }
 

@@ -6,16 +6,59 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tirabel::text {
 
 inline std::filesystem::path utf8_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
-inline std::string utf8_string(const std::filesystem::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(reinterpret_cast<const char*>(name.data()), name.size());
+// A Windows name is UTF-16 that nothing checks: some tools make names with half a surrogate
+// pair, and the library's conversion throws on them. Such a half becomes U+FFFD here, so a
+// stray file in the run folder can only fail to match a name of ours.
+namespace detail {
+
+// A template, so that the branch of the other system is never compiled.
+template <typename Native>
+std::string utf8_of(const Native& name) {
+    if constexpr (std::is_same_v<typename Native::value_type, wchar_t>) {
+        std::string out;
+        out.reserve(name.size());
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            char32_t c = static_cast<char16_t>(name[i]);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                name[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(name[i + 1]) - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out += static_cast<char>(0xE0 | (c >> 12));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (c >> 18));
+                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    } else {
+        return name;  // bytes as the system has them: UTF-8 on a Linux desktop
+    }
 }
+
+}  // namespace detail
+
+inline std::string utf8_string(const std::filesystem::path& path) { return detail::utf8_of(path.native()); }
 
 }  // namespace tirabel::text

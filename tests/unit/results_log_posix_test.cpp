@@ -14,8 +14,8 @@
 #include "disk_room.h"
 #include "results_log_fixture.h"
 #include "store/file_io.h"
-#include "text/codec.h"
 #include "temp_dir.h"
+#include "text/codec.h"
 #include "unprivileged.h"
 
 namespace tirabel::draw {
@@ -35,6 +35,7 @@ struct Obstacle {
     std::function<void(const fs::path& run, const fs::path& file)> place;
     std::function<void(const fs::path& run, const fs::path& file)> clear;
     bool needs_permissions;  // root writes through permission bits: run as nobody
+    WriteFault fault;        // the cause the operator is told
 };
 void PrintTo(const Obstacle& c, std::ostream* os) { *os << c.what; }
 
@@ -54,6 +55,9 @@ TEST_P(FailedWriteTest, FailureIsSilentAndALaterWriteCatchesUp) {
     log.append_forfeit();
     EXPECT_NO_THROW(log.write_results_file());
     EXPECT_FALSE(log.file_complete());
+    EXPECT_EQ(log.fault(), o.fault);
+    EXPECT_STREQ(not_written_message(log.fault()), not_written_message(o.fault));
+    EXPECT_EQ(log.lines_behind(), 2u);
     EXPECT_TRUE(log.take_failure_notice());
     EXPECT_FALSE(log.take_failure_notice()) << "told once per stretch of failures";
     o.clear(run_, file_);
@@ -61,6 +65,8 @@ TEST_P(FailedWriteTest, FailureIsSilentAndALaterWriteCatchesUp) {
     log.append_winner("C3", "L");
     log.write_results_file();
     EXPECT_TRUE(log.file_complete());
+    EXPECT_EQ(log.fault(), WriteFault::none);
+    EXPECT_EQ(log.lines_behind(), 0u);
     EXPECT_FALSE(log.take_failure_notice());
     EXPECT_EQ(read_bytes(file_), "A1  ------  L\r\nB2  ------  L\r\n" + std::string(24, ' ') +
                                      gbk("(上一个中奖人放弃)") + "\r\n" + "C3  ------  L\r\n");
@@ -69,25 +75,32 @@ TEST_P(FailedWriteTest, FailureIsSilentAndALaterWriteCatchesUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedWriteTest,
-    ::testing::Values(Obstacle{
-                          "folder_gone", [](const fs::path& run, const fs::path&) { fs::remove_all(run); },
-                          [](const fs::path& run, const fs::path&) { fs::create_directory(run); }, false},
-                      Obstacle{"folder_at_the_file_name",
-                               [](const fs::path&, const fs::path& file) {
-                                   fs::remove(file);
-                                   fs::create_directory(file);
-                               },
-                               [](const fs::path&, const fs::path& file) { fs::remove(file); }, false},
-                      Obstacle{"read_only_folder_and_file",
-                               [](const fs::path& run, const fs::path& file) {
-                                   fs::permissions(file, fs::perms::owner_read);
-                                   fs::permissions(run, fs::perms::owner_read | fs::perms::owner_exec);
-                               },
-                               [](const fs::path& run, const fs::path& file) {
-                                   fs::permissions(run, fs::perms::owner_all);
-                                   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-                               },
-                               true}),
+    ::testing::Values(
+        Obstacle{"folder_gone", [](const fs::path& run, const fs::path&) { fs::remove_all(run); },
+                 [](const fs::path& run, const fs::path&) { fs::create_directory(run); }, false,
+                 WriteFault::other},
+        Obstacle{"folder_at_the_file_name",
+                 [](const fs::path&, const fs::path& file) {
+                     fs::remove(file);
+                     fs::create_directory(file);
+                 },
+                 [](const fs::path&, const fs::path& file) { fs::remove(file); }, false, WriteFault::other},
+        Obstacle{"read_only_folder_and_file",
+                 [](const fs::path& run, const fs::path& file) {
+                     fs::permissions(file, fs::perms::owner_read);
+                     fs::permissions(run, fs::perms::owner_read | fs::perms::owner_exec);
+                 },
+                 [](const fs::path& run, const fs::path& file) {
+                     fs::permissions(run, fs::perms::owner_all);
+                     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+                 },
+                 true, WriteFault::read_only},
+        Obstacle{"read_only_file",
+                 [](const fs::path&, const fs::path& file) { fs::permissions(file, fs::perms::owner_read); },
+                 [](const fs::path&, const fs::path& file) {
+                     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+                 },
+                 true, WriteFault::read_only}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Each winner line of these is 18 bytes: "P0001  ------  L\r\n".
@@ -107,6 +120,9 @@ TEST_F(ResultsLogTest, FullDiskKeepsWholeLinesAndALaterWriteCatchesUp) {
             EXPECT_EQ(read_bytes(file_), line(1)) << "winner " << n;
         }
         EXPECT_FALSE(log.file_complete());
+        EXPECT_EQ(log.fault(), WriteFault::disk_full);
+        EXPECT_STREQ(not_written_message(log.fault()), kResultsDiskFullMessage);
+        EXPECT_EQ(log.lines_behind(), 3u);
         EXPECT_TRUE(log.take_failure_notice());
         EXPECT_FALSE(log.take_failure_notice());
     }
@@ -147,7 +163,6 @@ TEST_F(ResultsLogTest, FullDiskBeforeTheFirstWriteLeavesThePreviousRunAlone) {
     log.write_results_file();
     EXPECT_EQ(read_bytes(file_), log.text());
 }
-
 
 TEST_F(ResultsLogTest, WriteKilledHalfWayLeavesOnlyWhatTheNextStartRemoves) {
     const pid_t child = ::fork();
