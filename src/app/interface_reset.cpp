@@ -48,8 +48,9 @@ void reset_interface(MainWindow& window) {
 
 void restart_program(MainWindow& window) {
     // Results first: neither a new program that fails to start nor one that starts may cost a
-    // winner already on the screen.
-    window.results_log().sync();
+    // winner already on the screen. The new program replaces the results file at its first
+    // winner, so one still behind is settled with the operator now.
+    if (!settle_results(window)) return;
     window.platform().shell.start_self();
     end_program(window);
 }

@@ -13,13 +13,14 @@
 #include "app/draw_screen.h"
 #include "app/exit.h"
 #include "app/fonts.h"
+#include "app/image_button.h"
 #include "app/interface_reset.h"
+#include "app/painting.h"
+#include "app/picture_box.h"
 #include "app/resources.h"
+#include "app/results_catch_up.h"
 #include "app/text_access.h"
 #include "app/transparent_label.h"
-#include "app/image_button.h"
-#include "app/picture_box.h"
-#include "app/painting.h"
 #include "console/level_selection.h"
 #include "console/password_window.h"
 #include "console/results_window.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     draw_screen_ = std::make_unique<WindowDrawScreen>(*this);
     draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_,
                                                     platform_.random, results_log_);
+    results_catch_up_ = new ResultsCatchUp(results_log_, this);
     presentation::install_layout_editing(*this);
     presentation::keep_winners_in_view(*this);
     connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,
@@ -280,7 +282,8 @@ void MainWindow::paintEvent(QPaintEvent* event) {
                 QRectF(QPointF(part.topLeft()) * ratio, QPointF(part.bottomRight() + QPoint(1, 1)) * ratio)
                     .toAlignedRect() &
                 QRect(QPoint(0, 0), pixels);
-            in_bands(area, [&](const QRect& band) { p.drawPixmap(band.topLeft(), background_scaled_, band); });
+            in_bands(area,
+                     [&](const QRect& band) { p.drawPixmap(band.topLeft(), background_scaled_, band); });
         }
     });
 }

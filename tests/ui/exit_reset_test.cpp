@@ -4,11 +4,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
 #include <QTimer>
 
-#include "app/interface_reset.h"
+#include "app/exit.h"
 #include "app/image_button.h"
+#include "app/interface_reset.h"
 #include "console/level_selection.h"
+#include "draw/results_log.h"
 #include "store/config_file.h"
 #include "window_fixture.h"
 
@@ -108,6 +111,105 @@ TEST_F(ExitResetTest, CancelledExitLetsTheDrawGoOn) {
     c<app::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(tp.shell.end_program_calls(), 0);
     EXPECT_EQ(window->draw_state().next_winner_number, 3);
+}
+
+// Winners the results file has not taken when the program is to end: the operator is told and
+// may try again, stay, or end without them; the program never ends with them unmentioned.
+TEST_F(ExitResetTest, WinnersNotInTheFileAreSettledWithTheOperatorBeforeTheEnd) {
+    const QString unwritten_end = QStringLiteral(
+        "不写入就退出，没有写入文件的中奖名单将会丢失！请确认已经记下屏幕上的中奖名单。\n确定不写入就退出吗"
+        "？");
+    enum class Way { exit, restart };
+    const struct Case {
+        const char* what;
+        Way way;
+        std::vector<bool> answers;  // to the questions in turn
+        QStringList captions;       // of the questions asked
+        bool ends;
+        bool written;  // the file holds every winner at the end
+    } cases[] = {
+        {"try_again_then_exit", Way::exit, {true, true}, {app::kUnwrittenCaption, kExitCaption}, true, true},
+        {"end_without_them",
+         Way::exit,
+         {false, true},
+         {app::kUnwrittenCaption, app::kUnwrittenCaption},
+         true,
+         false},
+        {"stay", Way::exit, {false, false}, {app::kUnwrittenCaption, app::kUnwrittenCaption}, false, false},
+        {"restart_stays",
+         Way::restart,
+         {false, false},
+         {app::kUnwrittenCaption, app::kUnwrittenCaption},
+         false,
+         false},
+        {"restart_after_try_again", Way::restart, {true}, {app::kUnwrittenCaption}, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove_all(dir.file("抽奖结果.txt"));
+        ASSERT_TRUE(start());
+        choose_first_level();
+        // A folder where the results file should be: nothing can be written there.
+        std::filesystem::create_directory(dir.file("抽奖结果.txt"));
+        const int before = tp.clock.process_events_calls();
+        tp.clock.on_process_events([this, before](int call) {
+            if (call == before + 2) c<app::ImageButton>("超级按钮_停止")->click();
+        });
+        c<app::ImageButton>("超级按钮_开始")->click();
+        tp.clock.on_process_events({});
+        ASSERT_EQ(window->draw_state().next_winner_number, 3);
+        ASSERT_FALSE(window->results_log().file_complete());
+        tp.dialogs.clear_calls();
+
+        for (bool answer : k.answers) tp.dialogs.answer_ok_cancel(answer);
+        // The obstacle goes while the first question is up: OK tries again, Cancel does not.
+        tp.dialogs.set_modal_hook([this](const ScriptedDialogs::Call& call) {
+            if (call.caption == app::kUnwrittenCaption) std::filesystem::remove(dir.file("抽奖结果.txt"));
+        });
+        const int started = tp.shell.start_self_calls();
+        if (k.way == Way::exit)
+            window->run_menu_command(app::MenuCommand::Exit);
+        else
+            app::restart_program(*window);
+        tp.dialogs.set_modal_hook({});
+
+        EXPECT_EQ(tp.dialogs.captions(Kind::OkCancel), k.captions);
+        const QStringList questions = tp.dialogs.texts(Kind::OkCancel);
+        ASSERT_FALSE(questions.isEmpty());
+        EXPECT_TRUE(questions[0].startsWith(QString::fromUtf8(draw::kResultsNotWrittenMessage)))
+            << questions[0].toStdString();
+        EXPECT_TRUE(questions[0].contains(QStringLiteral("还有 2 行中奖记录没有写入抽奖结果文件")))
+            << questions[0].toStdString();
+        if (!k.answers.front()) {
+            EXPECT_EQ(questions[1], unwritten_end);
+        }
+        EXPECT_EQ(window->quitting(), k.ends);
+        EXPECT_EQ(tp.shell.start_self_calls() - started, k.ends && k.way == Way::restart ? 1 : 0);
+        EXPECT_EQ(window->results_log().file_complete(), k.written);
+        if (k.written) {
+            EXPECT_EQ(dir.read("抽奖结果.txt"), window->results_log().text());
+        }
+        std::filesystem::remove_all(dir.file("抽奖结果.txt"));
+    }
+}
+
+// The results file taken again by the window's timer, with no draw in between: a hall may
+// have drawn its last prize while the office held the file.
+TEST_F(ExitResetTest, WinnersTheFileCouldNotTakeAreWrittenOnceItIsFreeWithoutANewDraw) {
+    choose_first_level();
+    std::filesystem::create_directory(dir.file("抽奖结果.txt"));
+    tp.clock.on_process_events([this](int call) {
+        if (call == 2) c<app::ImageButton>("超级按钮_停止")->click();
+    });
+    c<app::ImageButton>("超级按钮_开始")->click();
+    tp.clock.on_process_events({});
+    ASSERT_TRUE(window->results_log().behind());
+    QTest::qWait(1500);
+    EXPECT_TRUE(window->results_log().behind()) << "still in the way";
+
+    std::filesystem::remove(dir.file("抽奖结果.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->results_log().behind(); }, 3000));
+    EXPECT_EQ(dir.read("抽奖结果.txt"), window->results_log().text());
 }
 
 TEST_F(ExitResetTest, MinimiseLeavesADrawRunningAndStopWorksAfterwards) {
