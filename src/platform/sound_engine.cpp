@@ -238,15 +238,20 @@ void SoundEngine::MusicPlayer::play(const QString& file, unsigned piece) {
     decoder_->setAudioFormat(mix_format());
     decoder_->setSourceDevice(file_.get());
     QAudioDecoder* decoder = decoder_.get();
+    // What a decoder says is about its own piece, told by the piece's number: a word that comes
+    // late, after another piece has started, is left out. Not by the decoder's address, which
+    // the next piece's decoder may well be given.
     connect(decoder, &QAudioDecoder::bufferReady, this, [this] { take(); });
     // A file that cannot be decoded plays nothing.
-    connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this] { silence(); });
+    connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this, piece] {
+        if (piece_ == piece) silence();
+    });
     // Not from inside the decoder's own signal: the decoder is stopped and started again.
-    connect(decoder, &QAudioDecoder::finished, this, [this, decoder] {
+    connect(decoder, &QAudioDecoder::finished, this, [this, piece] {
         QMetaObject::invokeMethod(
             this,
-            [this, decoder] {
-                if (decoder_.get() == decoder) ended();
+            [this, piece] {
+                if (piece_ == piece && decoder_) ended();
             },
             Qt::QueuedConnection);
     });
