@@ -353,7 +353,12 @@ SoundEngine::SoundEngine(std::unique_ptr<SoundOutput> output)
     player_->moveToThread(music_thread_);
     QObject::connect(sound_thread_, &QThread::finished, feeder_, &QObject::deleteLater);
     QObject::connect(music_thread_, &QThread::finished, player_, &QObject::deleteLater);
-    sound_thread_->start();
+    // The stream holds 50 ms and is fed every 5 ms: on a busy two-core laptop (a movie decoding,
+    // the rolling names drawn, a virus scan) a thread of ordinary priority can wait longer than
+    // that for a core, and the speaker hears the gap. The sound thread does little each time and
+    // goes back to sleep, so running it before everything else costs the rest next to nothing.
+    // (Windows honours this; Linux's ordinary scheduler has no such levels for a user's program.)
+    sound_thread_->start(QThread::TimeCriticalPriority);
     music_thread_->start();
     post(feeder_, [](Feeder& f) { f.start(); });
 }

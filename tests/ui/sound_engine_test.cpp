@@ -35,6 +35,8 @@ struct Hall {
     bool refuse = false;           // no server: no stream opens
     int fail_up_to = 0;            // the streams up to this one have failed
     int stuck_up_to = 0;           // the streams up to this one take nothing more
+    // The priority of the thread each stream was asked for from.
+    std::vector<QThread::Priority> opened_at;
 };
 
 class HallStream final : public platform::SoundStream {
@@ -75,6 +77,7 @@ public:
     explicit HallOutput(std::shared_ptr<Hall> hall) : hall_(std::move(hall)) {}
     std::unique_ptr<platform::SoundStream> open(int buffer_ms) override {
         std::lock_guard lock(hall_->lock);
+        hall_->opened_at.push_back(QThread::currentThread()->priority());
         if (hall_->refuse) return nullptr;
         hall_->log.push_back("open " + std::to_string(++opened_));
         return std::make_unique<HallStream>(hall_, opened_, buffer_ms);
@@ -171,6 +174,15 @@ TEST_F(SoundEngineTest, EverySoundGoesIntoTheOneStreamOpenedAtTheStart) {
     ASSERT_TRUE(wait_for([&](const Hall& h) { return h.heard.size() > from + 8820; }));
     EXPECT_TRUE(silent_from(from)) << "sound after the clip was stopped";
     EXPECT_EQ(log(), (std::vector<std::string>{"open 1"})) << "the stream did not stay open";
+}
+
+// The stream is fed from a thread that a busy machine runs before the window's and the
+// decoders': a feed that waited for a core would be a gap in the sound.
+TEST_F(SoundEngineTest, TheStreamIsFedFromAThreadOfTheHighestPriority) {
+    ASSERT_TRUE(wait_for([](const Hall& h) { return !h.heard.empty(); }));
+    std::lock_guard lock(hall_->lock);
+    ASSERT_FALSE(hall_->opened_at.empty());
+    EXPECT_EQ(hall_->opened_at.front(), QThread::TimeCriticalPriority);
 }
 
 TEST_F(SoundEngineTest, AFailedStreamIsOpenedAgainOnceTheServerIsBack) {
