@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/default_output_watch.h"
 #include "platform/qt_platform.h"
 #include "sound/mixer.h"
 #include "support/temp_dir.h"
@@ -330,6 +331,50 @@ TEST_F(SoundEngineTest, MusicOverSixtyFourMegabytesPlaysAndAFifoNeverReachesTheD
         wait_for([&](const Hall& h) { return loud_frames(h.heard, from) > sound::kMixRate / 4; }, 8000))
         << "the 70 MB music is not heard";
     audio_->stop_all();
+}
+
+// A stream through Qt stays on the device it opened on: it asks whether the default output
+// moved, and fails once it has, so that the engine opens one on the new default.
+TEST(DefaultOutputWatch, AStreamMovesOnlyWhenAnotherOutputIsTheDefault) {
+    struct Case {
+        const char* name;
+        QByteArray default_now;
+        bool moved;
+    };
+    const Case cases[] = {{"the same output", "speakers", false},
+                          {"a projector made the default", "hdmi", true},
+                          {"no default at all: the stream fails by itself if its device went", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::DefaultOutputWatch watch([&] { return c.default_now; });
+        EXPECT_EQ(watch.moved_from("speakers"), c.moved);
+    }
+}
+
+// Looking costs a walk over the system's devices: not at every feed, but at once when Qt says
+// the outputs changed, and twice a second all the same, should that word never come.
+TEST(DefaultOutputWatch, LooksAtOnceWhenToldAndOtherwiseTwiceASecond) {
+    QByteArray default_now = "speakers";
+    int looks = 0;
+    platform::DefaultOutputWatch watch([&] {
+        ++looks;
+        return default_now;
+    });
+    EXPECT_FALSE(watch.moved_from("speakers"));
+    default_now = "usb";
+    EXPECT_FALSE(watch.moved_from("speakers")) << "looked again at once, unasked";
+    watch.outputs_changed();
+    EXPECT_TRUE(watch.moved_from("speakers")) << "not looked at once when the outputs changed";
+    EXPECT_EQ(looks, 2);
+
+    // A stream opened on the new default; then the default moves once more, unannounced.
+    EXPECT_FALSE(watch.moved_from("usb"));
+    default_now = "bluetooth";
+    QElapsedTimer watch_clock;
+    watch_clock.start();
+    while (!watch.moved_from("usb") && watch_clock.elapsed() < 3000) QThread::msleep(10);
+    EXPECT_GE(watch_clock.elapsed(), platform::DefaultOutputWatch::kLookMs - 50);
+    EXPECT_LE(watch_clock.elapsed(), platform::DefaultOutputWatch::kLookMs + 300) << "the move was not seen";
 }
 
 }  // namespace
