@@ -4,13 +4,18 @@
 // The stream opens at a format of the output's own, and the mix is converted on its way in:
 // some systems open a stream only at the format they mix at (Windows under Wine, where the
 // converter Qt would use is missing), and a stream the output need not convert costs it nothing.
+//
+// A stream here stays on the device it opened on (Windows), so it follows the default output
+// itself: once another output is the default, it says it failed and the engine opens one there.
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QMediaDevices>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/default_output_watch.h"
 #include "platform/sound_engine.h"
 #include "sound/output_format.h"
 
@@ -31,8 +36,13 @@ std::optional<sound::SampleFormat> sample_format(QAudioFormat::SampleFormat form
 // A stream of Qt Multimedia's, written to (push mode) from the sound thread.
 class SinkStream final : public SoundStream {
 public:
-    SinkStream(QAudioSink* sink, const sound::OutputFormat& format)
-        : sink_(sink), io_(sink->start()), converter_(format) {}
+    SinkStream(QAudioSink* sink, const sound::OutputFormat& format, QByteArray device,
+               std::shared_ptr<DefaultOutputWatch> watch)
+        : sink_(sink),
+          io_(sink->start()),
+          converter_(format),
+          device_(std::move(device)),
+          watch_(std::move(watch)) {}
     ~SinkStream() override {
         io_ = nullptr;
         sink_->stop();
@@ -49,6 +59,7 @@ public:
         if (sink_->state() == QAudio::StoppedState || error == QAudio::OpenError ||
             error == QAudio::IOError || error == QAudio::FatalError)
             return -1;
+        if (watch_->moved_from(device_)) return -1;
         const qint64 room = sink_->bytesFree();
         if (room <= 0) return 0;
         return static_cast<qint64>(converter_.mix_frames_for(static_cast<std::size_t>(room))) *
@@ -67,11 +78,26 @@ private:
     QIODevice* io_;  // the sink's, gone with its stream
     sound::OutputConverter converter_;
     std::vector<char> converted_;
+    const QByteArray device_;  // the id of the output it plays to
+    std::shared_ptr<DefaultOutputWatch> watch_;
 };
 
 class SinkOutput final : public SoundOutput {
 public:
+    SinkOutput()
+        : watch_(
+              std::make_shared<DefaultOutputWatch>([] { return QMediaDevices::defaultAudioOutput().id(); })) {
+    }
+
     std::unique_ptr<SoundStream> open(int buffer_ms) override {
+        if (!devices_) {
+            // Made here, on the sound thread: its event loop (the one that times the feeds)
+            // brings the word that the outputs changed between two feeds, from whatever thread
+            // Qt hears it on.
+            devices_ = std::make_unique<QMediaDevices>();
+            QObject::connect(devices_.get(), &QMediaDevices::audioOutputsChanged, devices_.get(),
+                             [watch = watch_] { watch->outputs_changed(); });
+        }
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) return nullptr;
         // The format the output says it prefers; the same as floating point, which is how
@@ -89,11 +115,16 @@ public:
             auto* sink = new QAudioSink(device, format);
             sink->setBufferSize(format.bytesForDuration(qint64{buffer_ms} * 1000));
             auto stream = std::make_unique<SinkStream>(
-                sink, sound::OutputFormat{format.sampleRate(), format.channelCount(), *sample});
+                sink, sound::OutputFormat{format.sampleRate(), format.channelCount(), *sample}, device.id(),
+                watch_);
             if (stream->started()) return stream;
         }
         return nullptr;
     }
+
+private:
+    std::shared_ptr<DefaultOutputWatch> watch_;
+    std::unique_ptr<QMediaDevices> devices_;  // lives on the sound thread, where open() is called
 };
 
 }  // namespace

@@ -238,15 +238,20 @@ void SoundEngine::MusicPlayer::play(const QString& file, unsigned piece) {
     decoder_->setAudioFormat(mix_format());
     decoder_->setSourceDevice(file_.get());
     QAudioDecoder* decoder = decoder_.get();
+    // What a decoder says is about its own piece, told by the piece's number: a word that comes
+    // late, after another piece has started, is left out. Not by the decoder's address, which
+    // the next piece's decoder may well be given.
     connect(decoder, &QAudioDecoder::bufferReady, this, [this] { take(); });
     // A file that cannot be decoded plays nothing.
-    connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this] { silence(); });
+    connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this, piece] {
+        if (piece_ == piece) silence();
+    });
     // Not from inside the decoder's own signal: the decoder is stopped and started again.
-    connect(decoder, &QAudioDecoder::finished, this, [this, decoder] {
+    connect(decoder, &QAudioDecoder::finished, this, [this, piece] {
         QMetaObject::invokeMethod(
             this,
-            [this, decoder] {
-                if (decoder_.get() == decoder) ended();
+            [this, piece] {
+                if (piece_ == piece && decoder_) ended();
             },
             Qt::QueuedConnection);
     });
@@ -348,7 +353,12 @@ SoundEngine::SoundEngine(std::unique_ptr<SoundOutput> output)
     player_->moveToThread(music_thread_);
     QObject::connect(sound_thread_, &QThread::finished, feeder_, &QObject::deleteLater);
     QObject::connect(music_thread_, &QThread::finished, player_, &QObject::deleteLater);
-    sound_thread_->start();
+    // The stream holds 50 ms and is fed every 5 ms: on a busy two-core laptop (a movie decoding,
+    // the rolling names drawn, a virus scan) a thread of ordinary priority can wait longer than
+    // that for a core, and the speaker hears the gap. The sound thread does little each time and
+    // goes back to sleep, so running it before everything else costs the rest next to nothing.
+    // (Windows honours this; Linux's ordinary scheduler has no such levels for a user's program.)
+    sound_thread_->start(QThread::TimeCriticalPriority);
     music_thread_->start();
     post(feeder_, [](Feeder& f) { f.start(); });
 }

@@ -119,8 +119,10 @@ public:
                 pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Tirabel", properties);
             pa_proplist_free(properties);
             if (!context_) return nullptr;
-            // No server to meet (none runs, or its socket is gone): known at once.
-            if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+            // No server to meet (none runs, or its socket is gone): known at once. Never one
+            // started by us: this is asked again twice a second while there is none, and a
+            // server the desktop stopped, or left out on purpose, is not ours to start.
+            if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
                 drop_context();
                 return nullptr;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "sound/mixer.h"
 
@@ -33,24 +34,31 @@ void OutputConverter::put(double left, double right, std::vector<char>& out) con
         char bytes[4];
         std::size_t size = 4;
         switch (format_.sample) {
+            // Each held to its format's range: the loudest sample of the mix rounds to one step
+            // past the top of a coarser scale (32767 / 256 is 128 steps above the middle of 8
+            // bits, where 127 is the most), and a step past the top wraps round to the bottom, a
+            // click at every loud peak.
             case SampleFormat::u8: {
-                bytes[0] = static_cast<char>(static_cast<std::uint8_t>(std::lround(v / 256) + 128));
+                bytes[0] = static_cast<char>(
+                    static_cast<std::uint8_t>(std::clamp<long>(std::lround(v / 256) + 128, 0, 255)));
                 size = 1;
                 break;
             }
             case SampleFormat::s16: {
-                const auto s = static_cast<std::int16_t>(std::lround(v));
+                const auto s = static_cast<std::int16_t>(std::clamp<long>(std::lround(v), -32768, 32767));
                 std::memcpy(bytes, &s, 2);
                 size = 2;
                 break;
             }
             case SampleFormat::s32: {
-                const auto s = static_cast<std::int32_t>(std::lround(v * 65536));
+                const auto s = static_cast<std::int32_t>(
+                    std::clamp<long long>(std::llround(v * 65536), std::numeric_limits<std::int32_t>::min(),
+                                          std::numeric_limits<std::int32_t>::max()));
                 std::memcpy(bytes, &s, 4);
                 break;
             }
             case SampleFormat::f32: {
-                const auto s = static_cast<float>(v / 32768);
+                const auto s = static_cast<float>(std::clamp(v / 32768, -1.0, 1.0));
                 std::memcpy(bytes, &s, 4);
                 break;
             }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/default_output_watch.h"
 #include "platform/qt_platform.h"
 #include "sound/mixer.h"
 #include "support/temp_dir.h"
@@ -35,6 +36,8 @@ struct Hall {
     bool refuse = false;           // no server: no stream opens
     int fail_up_to = 0;            // the streams up to this one have failed
     int stuck_up_to = 0;           // the streams up to this one take nothing more
+    // The priority of the thread each stream was asked for from.
+    std::vector<QThread::Priority> opened_at;
 };
 
 class HallStream final : public platform::SoundStream {
@@ -75,6 +78,7 @@ public:
     explicit HallOutput(std::shared_ptr<Hall> hall) : hall_(std::move(hall)) {}
     std::unique_ptr<platform::SoundStream> open(int buffer_ms) override {
         std::lock_guard lock(hall_->lock);
+        hall_->opened_at.push_back(QThread::currentThread()->priority());
         if (hall_->refuse) return nullptr;
         hall_->log.push_back("open " + std::to_string(++opened_));
         return std::make_unique<HallStream>(hall_, opened_, buffer_ms);
@@ -171,6 +175,15 @@ TEST_F(SoundEngineTest, EverySoundGoesIntoTheOneStreamOpenedAtTheStart) {
     ASSERT_TRUE(wait_for([&](const Hall& h) { return h.heard.size() > from + 8820; }));
     EXPECT_TRUE(silent_from(from)) << "sound after the clip was stopped";
     EXPECT_EQ(log(), (std::vector<std::string>{"open 1"})) << "the stream did not stay open";
+}
+
+// The stream is fed from a thread that a busy machine runs before the window's and the
+// decoders': a feed that waited for a core would be a gap in the sound.
+TEST_F(SoundEngineTest, TheStreamIsFedFromAThreadOfTheHighestPriority) {
+    ASSERT_TRUE(wait_for([](const Hall& h) { return !h.heard.empty(); }));
+    std::lock_guard lock(hall_->lock);
+    ASSERT_FALSE(hall_->opened_at.empty());
+    EXPECT_EQ(hall_->opened_at.front(), QThread::TimeCriticalPriority);
 }
 
 TEST_F(SoundEngineTest, AFailedStreamIsOpenedAgainOnceTheServerIsBack) {
@@ -318,6 +331,50 @@ TEST_F(SoundEngineTest, MusicOverSixtyFourMegabytesPlaysAndAFifoNeverReachesTheD
         wait_for([&](const Hall& h) { return loud_frames(h.heard, from) > sound::kMixRate / 4; }, 8000))
         << "the 70 MB music is not heard";
     audio_->stop_all();
+}
+
+// A stream through Qt stays on the device it opened on: it asks whether the default output
+// moved, and fails once it has, so that the engine opens one on the new default.
+TEST(DefaultOutputWatch, AStreamMovesOnlyWhenAnotherOutputIsTheDefault) {
+    struct Case {
+        const char* name;
+        QByteArray default_now;
+        bool moved;
+    };
+    const Case cases[] = {{"the same output", "speakers", false},
+                          {"a projector made the default", "hdmi", true},
+                          {"no default at all: the stream fails by itself if its device went", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::DefaultOutputWatch watch([&] { return c.default_now; });
+        EXPECT_EQ(watch.moved_from("speakers"), c.moved);
+    }
+}
+
+// Looking costs a walk over the system's devices: not at every feed, but at once when Qt says
+// the outputs changed, and twice a second all the same, should that word never come.
+TEST(DefaultOutputWatch, LooksAtOnceWhenToldAndOtherwiseTwiceASecond) {
+    QByteArray default_now = "speakers";
+    int looks = 0;
+    platform::DefaultOutputWatch watch([&] {
+        ++looks;
+        return default_now;
+    });
+    EXPECT_FALSE(watch.moved_from("speakers"));
+    default_now = "usb";
+    EXPECT_FALSE(watch.moved_from("speakers")) << "looked again at once, unasked";
+    watch.outputs_changed();
+    EXPECT_TRUE(watch.moved_from("speakers")) << "not looked at once when the outputs changed";
+    EXPECT_EQ(looks, 2);
+
+    // A stream opened on the new default; then the default moves once more, unannounced.
+    EXPECT_FALSE(watch.moved_from("usb"));
+    default_now = "bluetooth";
+    QElapsedTimer watch_clock;
+    watch_clock.start();
+    while (!watch.moved_from("usb") && watch_clock.elapsed() < 3000) QThread::msleep(10);
+    EXPECT_GE(watch_clock.elapsed(), platform::DefaultOutputWatch::kLookMs - 50);
+    EXPECT_LE(watch_clock.elapsed(), platform::DefaultOutputWatch::kLookMs + 300) << "the move was not seen";
 }
 
 }  // namespace

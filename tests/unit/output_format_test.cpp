@@ -77,6 +77,27 @@ TEST_P(OutputConverterTest, PlaysTheMixAtTheOutputsFormatInPiecesThatJoin) {
     EXPECT_LE(worst, GetParam().tolerance);
 }
 
+// The loudest samples of the mix, held for a while at the top and at the bottom of the scale:
+// each comes out at the top or the bottom of the output's scale, never wrapped round to the
+// other end (a click at every loud peak).
+TEST_P(OutputConverterTest, TheLoudestSamplesStayAtTheirEndOfTheScale) {
+    const OutputFormat f = GetParam().format;
+    for (const std::int16_t loudest : {std::int16_t{32767}, std::int16_t{-32768}}) {
+        const std::vector<std::int16_t> mix(2 * 1000, loudest);
+        OutputConverter converter(f);
+        std::vector<char> out;
+        converter.convert(mix.data(), mix.size() / 2, out);
+        ASSERT_FALSE(out.empty());
+        const std::size_t samples = out.size() / (f.frame_bytes() / static_cast<std::size_t>(f.channels));
+        for (std::size_t n = 0; n < samples; ++n) {
+            const int c = static_cast<int>(n % static_cast<std::size_t>(f.channels));
+            const double expected = f.channels == 1 || c < 2 ? loudest : 0;
+            ASSERT_NEAR(sample(out, f, n), expected, GetParam().tolerance)
+                << "sample " << n << " of " << loudest;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, OutputConverterTest,
     ::testing::Values(Case{"same_as_the_mix", {kMixRate, 2, SampleFormat::s16}, 0.5},
