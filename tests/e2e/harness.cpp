@@ -846,6 +846,14 @@ std::vector<std::vector<bool>> Session::colour_mask(const fs::path& png, const W
     return mask;
 }
 
+std::vector<std::uint8_t> Session::rgb_pixels(const fs::path& png, const WindowGeometry& region) {
+    const CommandResult r =
+        run({"convert", png.string(), "-crop", crop_of(region), "+repage", "-depth", "8", "rgb:-"}, 20);
+    const std::size_t size = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
+    if (r.exit_code != 0 || size == 0 || r.output.size() != size * 3) return {};
+    return std::vector<std::uint8_t>(r.output.begin(), r.output.end());
+}
+
 std::string Session::program_log() const {
     std::ifstream in(temp_root_ / "program.log", std::ios::binary);
     std::ostringstream content;

@@ -212,6 +212,9 @@ public:
     // the region, top to bottom; empty when ImageMagick could not tell.
     std::vector<std::vector<bool>> colour_mask(const std::filesystem::path& png, const WindowGeometry& region,
                                                const std::string& colour);
+    // The pixels inside `region` as red, green and blue bytes, row by row from the top left;
+    // empty when ImageMagick could not tell.
+    std::vector<std::uint8_t> rgb_pixels(const std::filesystem::path& png, const WindowGeometry& region);
 
     // Saves a screenshot of the whole screen; returns its path (empty when it failed).
     std::filesystem::path screenshot(const std::string& label);
