@@ -193,6 +193,9 @@ public:
     // A program ended by a signal reports 128 + signal number.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
     bool program_running();
+    // Processes running `program`: started by its path, by its path as Windows names it under
+    // Wine (Z:\\...), or by a relative name from its folder. Any process, not only ours.
+    static std::vector<pid_t> processes_running(const std::filesystem::path& program);
     // Ends the current program (SIGTERM to its process group, SIGKILL after 3 seconds).
     void stop_program() { stop_process(program_pid_, &program_status_); }
 

@@ -32,6 +32,14 @@ std::string chinese_pool() {
     return text;
 }
 
+// Wine hides a window only once a window manager has taken it back, and the Xvfb here has none:
+// it waits two seconds for each window it hides, so a program that ends by taking its windows
+// down (one refused at its start) takes four seconds or more.
+constexpr std::chrono::seconds kExitWait{30};
+// After the exit's OK the program ends itself at once: nothing of it may linger (a thread left
+// running kept the process, and the run folder, alive after its window had gone).
+constexpr std::chrono::seconds kEndWait{3};
+
 class WindowsProgramTest : public ProgramFixture {
 protected:
     // Unpacks the zip into "<run>/年会 抽奖/", makes the unpacked folder the run directory, puts
@@ -75,6 +83,18 @@ protected:
         }
         Session::sleep_ms(500);
         return boxes.front();
+    }
+
+    // Confirms the exit question on screen and expects the program gone soon after: no process
+    // runs tirabel.exe of the run directory any more, and the wine client ended well.
+    void confirm_exit_and_expect_gone() {
+        ASSERT_FALSE(wait_for_message_box(kExitCaption).empty());
+        ASSERT_TRUE(session_.press_keys({"Return"}));
+        const fs::path exe = session_.run_directory() / "tirabel.exe";
+        std::vector<pid_t> left;
+        EXPECT_TRUE(Session::wait_until([&] { return (left = Session::processes_running(exe)).empty(); }, kEndWait))
+            << left.size() << " processes of tirabel.exe still run " << kEndWait.count() << " s after the exit";
+        EXPECT_EQ(session_.wait_for_exit(kExitWait), 0) << "the program did not end after OK";
     }
 
     // What `attrib` of Windows says of a file of the run directory.
@@ -137,10 +157,6 @@ long text_pixels_in_box(Session& session, const fs::path& png, int x, int y, int
     return ink_pixels(session, png, {x + 2, y + 2, width - 4, height - 4}, frame);
 }
 
-// Wine hides a window only once a window manager has taken it back, and the Xvfb here has none:
-// it waits two seconds for each window it hides, so an exit takes four seconds or more.
-constexpr std::chrono::seconds kExitWait{30};
-
 // One evening in short: a batch by mouse and one by keyboard, the results file's GBK bytes, the
 // results page, the hidden configuration and the exit question.
 TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
@@ -174,11 +190,31 @@ TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
     EXPECT_TRUE(session_.wait_for_window_gone(page.front(), 5s)) << "a double-click did not close the page";
 
     ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
-    ASSERT_FALSE(wait_for_message_box(kExitCaption).empty());
     shot_for_review("windows-exit-question");
-    ASSERT_TRUE(session_.press_keys({"Return"}));
-    EXPECT_EQ(session_.wait_for_exit(kExitWait), 0) << "the program did not end after OK";
+    ASSERT_NO_FATAL_FAILURE(confirm_exit_and_expect_gone());
     EXPECT_EQ(session_.read_file(kResultsFileName), both) << "the exit changed the results";
+}
+
+// 软件界面初始化 restarts the program: the old one ends at once, leaving the run folder to the
+// new one, and the new one ends as wholly at its own exit.
+TEST_F(WindowsProgramTest, RestartLeavesOneProgramThatEndsWhollyAtTheExit) {
+    ASSERT_NO_FATAL_FAILURE(start_windows());
+    const pid_t old_program = session_.program_pid();
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuReset));
+    ASSERT_FALSE(wait_for_message_box("确定初始化？").empty());
+    ASSERT_TRUE(session_.press_keys({"Return"}));  // OK
+    ASSERT_FALSE(wait_for_message_box(kDefaultCaption).empty());  // 初始化完毕，抽奖系统将重新启动！
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    EXPECT_EQ(session_.wait_for_exit(kEndWait), 0) << "the old program did not end at once";
+    ASSERT_TRUE(session_.follow_restarted_program(kMainWindowTitle, 30s)) << "no new program after the reset";
+    EXPECT_NE(session_.program_pid(), old_program);
+    ASSERT_TRUE(wait_for_main_window()) << "the new program shows no full-screen window";
+    shot_for_review("windows-after-restart");
+    EXPECT_EQ(Session::processes_running(session_.run_directory() / "tirabel.exe").size(), 1u)
+        << "not one program after the restart";
+
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
+    ASSERT_NO_FATAL_FAILURE(confirm_exit_and_expect_gone());
 }
 
 // What is typed into an edit box, and what the configuration put there, is drawn inside the box:
