@@ -12,6 +12,7 @@
 #include "app/resources.h"
 #include "app/startup.h"
 #include "draw/random.h"
+#include "platform/process_end.h"
 #include "platform/qt_platform.h"
 #include "platform/screen_cover.h"
 #include "store/run_lock.h"
@@ -76,7 +77,11 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     if (options.on_ready && !options.on_ready(window)) return 0;
     // Load the music's decoders once the window is up, so the first draw does not stall on them.
     QTimer::singleShot(300, &window, [&audio] { audio.prepare(); });
-    return app.exec();
+    const int status = app.exec();
+    // The exit synced the results; once more, should the loop have ended some other way.
+    window.results_log().sync();
+    platform::end_process(status);
+    return status;
 }
 
 }  // namespace tirabel::app

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -411,6 +412,34 @@ void Session::kill_other_program(pid_t pid) {
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     other_programs_.erase(it);
+}
+
+std::vector<pid_t> Session::processes_running(const fs::path& program) {
+    std::string windows_path = "Z:" + program.string();
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    const auto same_text = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string first;
+        std::getline(in, first, '\0');
+        if (first.empty()) continue;
+        bool match = first == program.string() || same_text(first, windows_path);
+        if (!match && fs::path(first).filename() == program.filename() && fs::path(first).is_relative()) {
+            std::error_code cwd_ec;
+            match = fs::equivalent(fs::read_symlink(entry.path() / "cwd", cwd_ec), program.parent_path(), cwd_ec);
+        }
+        if (match) found.push_back(static_cast<pid_t>(std::atoi(name.c_str())));
+    }
+    return found;
 }
 
 bool Session::program_running() { return !wait_for_exit(std::chrono::milliseconds(0)).has_value(); }
@@ -844,6 +873,14 @@ std::vector<std::vector<bool>> Session::colour_mask(const fs::path& png, const W
     std::vector<std::vector<bool>> mask(static_cast<std::size_t>(region.height), std::vector<bool>(width));
     for (std::size_t i = 0; i < r.output.size(); ++i) mask[i / width][i % width] = r.output[i] != 0;
     return mask;
+}
+
+std::vector<std::uint8_t> Session::rgb_pixels(const fs::path& png, const WindowGeometry& region) {
+    const CommandResult r =
+        run({"convert", png.string(), "-crop", crop_of(region), "+repage", "-depth", "8", "rgb:-"}, 20);
+    const std::size_t size = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
+    if (r.exit_code != 0 || size == 0 || r.output.size() != size * 3) return {};
+    return std::vector<std::uint8_t>(r.output.begin(), r.output.end());
 }
 
 std::string Session::program_log() const {

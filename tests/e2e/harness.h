@@ -193,6 +193,9 @@ public:
     // A program ended by a signal reports 128 + signal number.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
     bool program_running();
+    // Processes running `program`: started by its path, by its path as Windows names it under
+    // Wine (Z:\\...), or by a relative name from its folder. Any process, not only ours.
+    static std::vector<pid_t> processes_running(const std::filesystem::path& program);
     // Ends the current program (SIGTERM to its process group, SIGKILL after 3 seconds).
     void stop_program() { stop_process(program_pid_, &program_status_); }
 
@@ -212,6 +215,9 @@ public:
     // the region, top to bottom; empty when ImageMagick could not tell.
     std::vector<std::vector<bool>> colour_mask(const std::filesystem::path& png, const WindowGeometry& region,
                                                const std::string& colour);
+    // The pixels inside `region` as red, green and blue bytes, row by row from the top left;
+    // empty when ImageMagick could not tell.
+    std::vector<std::uint8_t> rgb_pixels(const std::filesystem::path& png, const WindowGeometry& region);
 
     // Saves a screenshot of the whole screen; returns its path (empty when it failed).
     std::filesystem::path screenshot(const std::string& label);

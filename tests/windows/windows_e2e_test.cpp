@@ -4,6 +4,8 @@
 // WINEPREFIX (set by ctest) a Wine prefix that windows_wine_prefix made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -29,6 +31,14 @@ std::string chinese_pool() {
     for (int n = 1; n <= kDrawnNames; ++n) text += chinese_name(n) + "\r\n";
     return text;
 }
+
+// Wine hides a window only once a window manager has taken it back, and the Xvfb here has none:
+// it waits two seconds for each window it hides, so a program that ends by taking its windows
+// down (one refused at its start) takes four seconds or more.
+constexpr std::chrono::seconds kExitWait{30};
+// After the exit's OK the program ends itself at once: nothing of it may linger (a thread left
+// running kept the process, and the run folder, alive after its window had gone).
+constexpr std::chrono::seconds kEndWait{3};
 
 class WindowsProgramTest : public ProgramFixture {
 protected:
@@ -75,6 +85,18 @@ protected:
         return boxes.front();
     }
 
+    // Confirms the exit question on screen and expects the program gone soon after: no process
+    // runs tirabel.exe of the run directory any more, and the wine client ended well.
+    void confirm_exit_and_expect_gone() {
+        ASSERT_FALSE(wait_for_message_box(kExitCaption).empty());
+        ASSERT_TRUE(session_.press_keys({"Return"}));
+        const fs::path exe = session_.run_directory() / "tirabel.exe";
+        std::vector<pid_t> left;
+        EXPECT_TRUE(Session::wait_until([&] { return (left = Session::processes_running(exe)).empty(); }, kEndWait))
+            << left.size() << " processes of tirabel.exe still run " << kEndWait.count() << " s after the exit";
+        EXPECT_EQ(session_.wait_for_exit(kExitWait), 0) << "the program did not end after OK";
+    }
+
     // What `attrib` of Windows says of a file of the run directory.
     std::string attributes(const std::string& name) {
         return session_
@@ -102,9 +124,38 @@ protected:
     }
 };
 
-// Wine hides a window only once a window manager has taken it back, and the Xvfb here has none:
-// it waits two seconds for each window it hides, so an exit takes four seconds or more.
-constexpr std::chrono::seconds kExitWait{30};
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// The colour of one pixel of a screenshot, black when ImageMagick cannot tell.
+Rgb pixel_at(Session& session, const fs::path& png, int x, int y) {
+    const std::vector<std::uint8_t> rgb = session.rgb_pixels(png, {x, y, 1, 1});
+    return rgb.size() == 3 ? Rgb{rgb[0], rgb[1], rgb[2]} : Rgb{};
+}
+
+// Pixels of text inside `region` of a screenshot: neither near-white (the box's ground) nor
+// `frame`, the colour of the box's frame, should the region touch it.
+long ink_pixels(Session& session, const fs::path& png, const WindowGeometry& region, const Rgb& frame) {
+    const std::vector<std::uint8_t> rgb = session.rgb_pixels(png, region);
+    if (rgb.empty()) return -1;
+    long ink = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const Rgb pixel{rgb[i], rgb[i + 1], rgb[i + 2]};
+        const bool near_white = std::min({pixel.r, pixel.g, pixel.b}) >= 200;
+        const bool of_frame =
+            std::abs(pixel.r - frame.r) + std::abs(pixel.g - frame.g) + std::abs(pixel.b - frame.b) < 30;
+        if (!near_white && !of_frame) ++ink;
+    }
+    return ink;
+}
+
+// How many pixels of text the edit box at `x`,`y` (`width` x `height`) of a screenshot shows
+// inside its frame; the frame's colour is taken from the middle of its left edge.
+long text_pixels_in_box(Session& session, const fs::path& png, int x, int y, int width, int height) {
+    const Rgb frame = pixel_at(session, png, x, y + height / 2);
+    return ink_pixels(session, png, {x + 2, y + 2, width - 4, height - 4}, frame);
+}
 
 // One evening in short: a batch by mouse and one by keyboard, the results file's GBK bytes, the
 // results page, the hidden configuration and the exit question.
@@ -139,11 +190,76 @@ TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
     EXPECT_TRUE(session_.wait_for_window_gone(page.front(), 5s)) << "a double-click did not close the page";
 
     ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
-    ASSERT_FALSE(wait_for_message_box(kExitCaption).empty());
     shot_for_review("windows-exit-question");
-    ASSERT_TRUE(session_.press_keys({"Return"}));
-    EXPECT_EQ(session_.wait_for_exit(kExitWait), 0) << "the program did not end after OK";
+    ASSERT_NO_FATAL_FAILURE(confirm_exit_and_expect_gone());
     EXPECT_EQ(session_.read_file(kResultsFileName), both) << "the exit changed the results";
+}
+
+// 软件界面初始化 restarts the program: the old one ends at once, leaving the run folder to the
+// new one, and the new one ends as wholly at its own exit.
+TEST_F(WindowsProgramTest, RestartLeavesOneProgramThatEndsWhollyAtTheExit) {
+    ASSERT_NO_FATAL_FAILURE(start_windows());
+    const pid_t old_program = session_.program_pid();
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuReset));
+    ASSERT_FALSE(wait_for_message_box("确定初始化？").empty());
+    ASSERT_TRUE(session_.press_keys({"Return"}));  // OK
+    ASSERT_FALSE(wait_for_message_box(kDefaultCaption).empty());  // 初始化完毕，抽奖系统将重新启动！
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    EXPECT_EQ(session_.wait_for_exit(kEndWait), 0) << "the old program did not end at once";
+    ASSERT_TRUE(session_.follow_restarted_program(kMainWindowTitle, 30s)) << "no new program after the reset";
+    EXPECT_NE(session_.program_pid(), old_program);
+    ASSERT_TRUE(wait_for_main_window()) << "the new program shows no full-screen window";
+    shot_for_review("windows-after-restart");
+    EXPECT_EQ(Session::processes_running(session_.run_directory() / "tirabel.exe").size(), 1u)
+        << "not one program after the restart";
+
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
+    ASSERT_NO_FATAL_FAILURE(confirm_exit_and_expect_gone());
+}
+
+// What is typed into an edit box, and what the configuration put there, is drawn inside the box:
+// the password's stars, and the digits of the settings panel. (Wine brings none of the Chinese
+// faces the boxes ask for; the face Qt fell back to put every digit above its box.)
+TEST_F(WindowsProgramTest, EditBoxesDrawTheirTextInsideThemselves) {
+    ASSERT_NO_FATAL_FAILURE(start_windows());
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuPrizeSettings));
+    const std::string password = wait_for_message_box(kPasswordCaption);
+    ASSERT_FALSE(password.empty());
+    ASSERT_TRUE(session_.press_keys({"a", "b", "c"}));
+    Session::sleep_ms(500);
+    const auto dialog = session_.window_geometry(password);
+    ASSERT_TRUE(dialog.has_value());
+    const fs::path typed = session_.temp_root() / "password-typed.png";
+    ASSERT_TRUE(session_.save_screenshot(typed));
+    shot_for_review("windows-password-typed");
+    // The password field lies at 160,24 in the window, 192 x 32.
+    EXPECT_GT(text_pixels_in_box(session_, typed, dialog->x + 160, dialog->y + 24, 192, 32), 20)
+        << "no stars in the password field after typing: " << typed << ", the window at " << *dialog;
+
+    ASSERT_TRUE(session_.press_keys({"BackSpace", "BackSpace", "BackSpace"}));
+    Session::sleep_ms(300);
+    ASSERT_TRUE(session_.press_keys({"Return"}));  // 进入设置 with the empty password
+    EXPECT_TRUE(session_.wait_for_window_gone(password, 10s)) << "the password window stayed open";
+    Session::sleep_ms(800);
+    const fs::path panel = session_.temp_root() / "settings-panel.png";
+    ASSERT_TRUE(session_.save_screenshot(panel));
+    shot_for_review("windows-settings-panel");
+    // The panel's group of controls starts at 18,164 of the full-screen window; the boxes of
+    // 一等奖 are on its second row.
+    const struct {
+        const char* box;
+        WindowGeometry area;  // in the group
+    } boxes[] = {
+        {"名额 of 一等奖 (5)", {71, 53, 40, 20}},    {"一次抽几名 of 一等奖 (3)", {116, 53, 40, 20}},
+        {"picture width (270)", {181, 224, 28, 25}}, {"picture height (220)", {229, 224, 28, 25}},
+        {"rolling speed (30)", {180, 250, 53, 23}},
+    };
+    for (const auto& b : boxes) {
+        EXPECT_GT(
+            text_pixels_in_box(session_, panel, 18 + b.area.x, 164 + b.area.y, b.area.width, b.area.height),
+            10)
+            << b.box << " shows no text in " << panel;
+    }
 }
 
 TEST_F(WindowsProgramTest, SecondStartInTheFolderIsRefused) {
