@@ -241,6 +241,20 @@ pid_t Session::start_program() {
     return start_command({program.string()}, run_dir_);
 }
 
+pid_t Session::start_beside(const std::vector<std::string>& argv, const fs::path& cwd) {
+    const pid_t current = program_pid_;
+    const std::optional<int> status = program_status_;
+    const bool child = program_is_child_;
+    const std::size_t others = other_programs_.size();
+    const pid_t beside = start_command(argv, cwd);
+    other_programs_.resize(others);  // the current program stays the current one
+    other_programs_.push_back(beside);
+    program_pid_ = current;
+    program_status_ = status;
+    program_is_child_ = child;
+    return beside;
+}
+
 pid_t Session::start_command(const std::vector<std::string>& argv, const fs::path& cwd,
                              std::optional<uid_t> user) {
     if (program_pid_ > 0 && !program_status_ && program_is_child_) other_programs_.push_back(program_pid_);

@@ -117,6 +117,10 @@ public:
     pid_t start_command(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                         std::optional<uid_t> user = std::nullopt);
     pid_t program_pid() const { return program_pid_; }
+    // Starts `argv` in `cwd` beside the program, in the same private desktop, without making it
+    // the current program: a helper that plays another program of the desktop. It is ended
+    // with the session; other_program_running tells whether it still runs.
+    pid_t start_beside(const std::vector<std::string>& argv, const std::filesystem::path& cwd);
     // Whether a program started before the current one still runs.
     bool other_program_running(pid_t pid);
     // Ends a program started before the current one at once, as a crash would (SIGKILL).

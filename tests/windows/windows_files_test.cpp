@@ -1,0 +1,97 @@
+// The results file while the office has it open in a spreadsheet program, which lets nobody
+// else write it (tirabel_hold_file.exe holds it as such a program does): the operator is told
+// why the winners are not in it, they are written once it is let go with no draw in between,
+// and the exit does not end with winners only on the screen.
+#include <fstream>
+
+#include "windows_fixture.h"
+
+namespace tirabel::e2e {
+namespace {
+
+constexpr const char* kUnwrittenCaption = "抽奖结果未写入";
+
+class HeldResultsFileTest : public WindowsProgramTest {
+protected:
+    // Starts holding the results file; true once it is held.
+    bool hold_results() {
+        std::error_code ec;
+        fs::remove(ready_, ec);
+        fs::remove(release_, ec);
+        holder_ = session_.start_beside(
+            {"wine", TIRABEL_HOLD_FILE, (session_.run_directory() / kResultsFileName).string(),
+             ready_.string(), release_.string()},
+            session_.run_directory());
+        return Session::wait_until([&] { return fs::exists(ready_); }, 20s);
+    }
+    // Lets go of it, as the office closing the sheet.
+    void release_results() { std::ofstream(release_) << "let go"; }
+
+    // One draw of the level by Start and Stop.
+    void draw() {
+        ASSERT_TRUE(session_.click(kStartX, kStartY));
+        Session::sleep_ms(800);
+        ASSERT_TRUE(session_.click(kStartX, kStartY));
+    }
+
+    fs::path ready_ = session_.temp_root() / "held.flag";
+    fs::path release_ = session_.temp_root() / "let-go.flag";
+    pid_t holder_ = -1;
+};
+
+TEST_F(HeldResultsFileTest, WinnersAreToldHeldWrittenOnceFreeAndSettledAtTheExit) {
+    std::string config = event_config();
+    const std::string quota = text::gbk(std::string(kLevelName) + "人数=5");
+    ASSERT_NE(config.find(quota), std::string::npos);
+    config.replace(config.find(quota), quota.size(), text::gbk(std::string(kLevelName) + "人数=9"));
+    ASSERT_NO_FATAL_FAILURE(start_windows(config));
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    ASSERT_NO_FATAL_FAILURE(draw());
+    const std::string first = wait_for_results(kBatchSize);
+    ASSERT_NO_FATAL_FAILURE(expect_winners(first, kBatchSize));
+
+    // Held while the next batch is drawn: the operator hears why, the file is left alone.
+    ASSERT_TRUE(hold_results()) << "the file could not be held";
+    ASSERT_NO_FATAL_FAILURE(draw());
+    ASSERT_FALSE(wait_for_message_box(kDefaultCaption).empty()) << "no word of the held file";
+    shot_for_review("windows-results-held");
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    EXPECT_EQ(session_.read_file(kResultsFileName), first);
+
+    // Let go: written within a few seconds, with no draw.
+    release_results();
+    std::string both;
+    EXPECT_TRUE(Session::wait_until(
+        [&] {
+            return crlf_lines(both = session_.read_file(kResultsFileName).value_or("")).size() ==
+                   2 * kBatchSize;
+        },
+        5s))
+        << "the winners drawn while the file was held were not written once it was free";
+    ASSERT_NO_FATAL_FAILURE(expect_winners(both, 2 * kBatchSize));
+    EXPECT_EQ(both.substr(0, first.size()), first);
+
+    // Held again for the last batch, and the exit asked for: the question says the winners are
+    // not written; the file is let go and OK tries again, then the exit's own question.
+    ASSERT_TRUE(hold_results());
+    ASSERT_NO_FATAL_FAILURE(draw());
+    const std::string told = wait_for_message_box(kDefaultCaption);
+    ASSERT_FALSE(told.empty());
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    // Wine without a window manager takes a while to hide a box: the menu opens after it.
+    ASSERT_TRUE(session_.wait_for_window_gone(told, 10s));
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
+    ASSERT_FALSE(wait_for_message_box(kUnwrittenCaption).empty())
+        << "the exit did not say winners are unwritten";
+    shot_for_review("windows-exit-unwritten");
+    release_results();
+    Session::sleep_ms(500);
+    ASSERT_TRUE(session_.press_keys({"Return"}));  // 再试一次
+    ASSERT_NO_FATAL_FAILURE(confirm_exit_and_expect_gone());
+    const std::string all = session_.read_file(kResultsFileName).value_or("");
+    ASSERT_NO_FATAL_FAILURE(expect_winners(all, 3 * kBatchSize));
+    EXPECT_EQ(all.substr(0, both.size()), both);
+}
+
+}  // namespace
+}  // namespace tirabel::e2e
