@@ -29,12 +29,15 @@ void substitute_if_missing(const QString& family, const QStringList& candidates)
 }  // namespace
 
 void register_font_substitutes() {
-    // The Chinese faces of Windows first, then the CJK faces a Linux desktop lends Wine.
-    const QStringList sans = {"Microsoft YaHei",  "SimHei",           "DengXian",
-                              "SimSun",           "Noto Sans CJK SC", "WenQuanYi Micro Hei",
-                              "Noto Serif CJK SC"};
+    // The Chinese faces of Windows first, then the CJK faces a Linux desktop lends Wine, and
+    // last SimSun-ExtB, which every Windows 10 and 11 has, for the rare name characters of CJK
+    // Extension B (where 宋体 itself is there, the system's own font links reach it).
+    const QStringList sans = {
+        "Microsoft YaHei",   "SimHei",     "DengXian", "SimSun", "Noto Sans CJK SC", "WenQuanYi Micro Hei",
+        "Noto Serif CJK SC", "SimSun-ExtB"};
     const QStringList serif = {"SimSun",          "NSimSun",          "Noto Serif CJK SC",
-                               "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei"};
+                               "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei",
+                               "SimSun-ExtB"};
     // Each face by its Chinese and its English name: either stands for the other first.
     const struct {
         const char* chinese;
