@@ -93,5 +93,26 @@ TEST_F(HeldResultsFileTest, WinnersAreToldHeldWrittenOnceFreeAndSettledAtTheExit
     EXPECT_EQ(all.substr(0, both.size()), both);
 }
 
+// A run folder 250 characters deep, as Windows names it (Z:\...): past the old limit of 260
+// for every file in it. The draw writes its results, the configuration stays hidden.
+TEST_F(WindowsProgramTest, ARunFolderDeepPastTheOldLimitStillWritesItsResults) {
+    fs::path under;
+    const std::size_t base = ("Z:" + (session_.run_directory() / "年会 抽奖").string()).size();
+    while (base + under.string().size() + fs::path(TIRABEL_WINDOWS_ZIP).stem().string().size() + 2 < 250)
+        under /= "event-folder-" + std::to_string(under.string().size());
+    ASSERT_NO_FATAL_FAILURE(start_windows(event_config(), under));
+    const std::size_t depth = ("Z:" + session_.run_directory().string()).size();
+    EXPECT_GE(depth, 250u);
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    Session::sleep_ms(800);
+    ASSERT_TRUE(session_.click(kStartX, kStartY));
+    ASSERT_NO_FATAL_FAILURE(expect_winners(wait_for_results(kBatchSize), kBatchSize));
+    const std::string shown = attributes(kConfigFileName);
+    EXPECT_NE(shown.find(" H "), std::string::npos) << "attrib: " << shown;
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));
+    ASSERT_NO_FATAL_FAILURE(confirm_exit_and_expect_gone());
+}
+
 }  // namespace
 }  // namespace tirabel::e2e

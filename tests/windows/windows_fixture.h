@@ -43,12 +43,14 @@ constexpr std::chrono::seconds kEndWait{3};
 
 class WindowsProgramTest : public ProgramFixture {
 protected:
-    // Unpacks the zip into "<run>/年会 抽奖/", makes the unpacked folder the run directory, puts
-    // the list and `config` in it and starts tirabel.exe there with Wine.
-    void start_windows(const std::string& config = event_config()) {
-        const fs::path event = session_.run_directory() / fs::u8path("年会 抽奖");
+    // Unpacks the zip into "<run>/年会 抽奖/" (and `under` it), makes the unpacked folder the run directory,
+    // puts the list and `config` in it and starts tirabel.exe there with Wine. `under` puts it that much
+    // deeper.
+    void start_windows(const std::string& config = event_config(), const fs::path& under = {}) {
+        const fs::path event = session_.run_directory() / fs::u8path("年会 抽奖") / under;
         fs::create_directories(event);
-        const CommandResult unzip = session_.run({"unzip", "-q", TIRABEL_WINDOWS_ZIP, "-d", event.string()}, 60);
+        const CommandResult unzip =
+            session_.run({"unzip", "-q", TIRABEL_WINDOWS_ZIP, "-d", event.string()}, 60);
         ASSERT_EQ(unzip.exit_code, 0) << "cannot unpack " << TIRABEL_WINDOWS_ZIP;
         const fs::path folder = event / fs::path(TIRABEL_WINDOWS_ZIP).stem();
         ASSERT_TRUE(fs::exists(folder / "tirabel.exe"));
@@ -93,8 +95,10 @@ protected:
         ASSERT_TRUE(session_.press_keys({"Return"}));
         const fs::path exe = session_.run_directory() / "tirabel.exe";
         std::vector<pid_t> left;
-        EXPECT_TRUE(Session::wait_until([&] { return (left = Session::processes_running(exe)).empty(); }, kEndWait))
-            << left.size() << " processes of tirabel.exe still run " << kEndWait.count() << " s after the exit";
+        EXPECT_TRUE(
+            Session::wait_until([&] { return (left = Session::processes_running(exe)).empty(); }, kEndWait))
+            << left.size() << " processes of tirabel.exe still run " << kEndWait.count()
+            << " s after the exit";
         EXPECT_EQ(session_.wait_for_exit(kExitWait), 0) << "the program did not end after OK";
     }
 
@@ -137,7 +141,8 @@ inline Rgb pixel_at(Session& session, const fs::path& png, int x, int y) {
 
 // Pixels of text inside `region` of a screenshot: neither near-white (the box's ground) nor
 // `frame`, the colour of the box's frame, should the region touch it.
-inline long ink_pixels(Session& session, const fs::path& png, const WindowGeometry& region, const Rgb& frame) {
+inline long ink_pixels(Session& session, const fs::path& png, const WindowGeometry& region,
+                       const Rgb& frame) {
     const std::vector<std::uint8_t> rgb = session.rgb_pixels(png, region);
     if (rgb.empty()) return -1;
     long ink = 0;
