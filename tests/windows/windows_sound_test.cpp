@@ -1,6 +1,6 @@
 // What the hall hears of tirabel.exe under Wine over an evening, recorded from the sound server's
 // null output as Wine plays through PulseAudio: the background music going round while the
-// names roll.
+// names roll, and the tick from the first moments of every roll, also after a long quiet.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -124,6 +124,71 @@ TEST_F(WindowsSoundTest, MusicGoesRoundWhileTheNamesRoll) {
         EXPECT_GT(second[round], 0.5 * second.front()) << "the second half is not heard again";
     }
     EXPECT_LT(music_after, 0.1 * first.front()) << "the music goes on after Stop";
+}
+
+// An evening with the music off: the hall quiet for ten seconds before the first draw and again
+// before the third, the other draws started soon after a fanfare. Every roll is heard from a
+// quarter second after Start, without a break: a stream the sound server let run dry while
+// nothing played must not make the first ticks wait.
+TEST_F(WindowsSoundTest, TickFromTheFirstQuarterSecondOfEveryRollAlsoAfterAQuietPause) {
+    ASSERT_NO_THROW(session_.start_sound_server());
+    ASSERT_NO_FATAL_FAILURE(start_windows(one_at_a_time(false)));
+    ASSERT_NO_FATAL_FAILURE(choose_level());
+    ASSERT_NO_THROW(session_.start_recording(session_.temp_root() / "hall.raw"));
+    const Clock::time_point began = Clock::now();
+    struct Draw {
+        int pause_ms = 0;  // quiet before Start
+        Clock::time_point start_at, stop_at;
+        double start = 0, tick = 0, quietest = 0, heard_after = -1;
+    };
+    std::vector<Draw> draws;
+    for (int pause_ms : {10000, 2000, 10000, 2000}) {
+        draws.emplace_back();
+        draws.back().pause_ms = pause_ms;
+    }
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        SCOPED_TRACE("draw " + std::to_string(i + 1));
+        Session::sleep_ms(draws[i].pause_ms);
+        ASSERT_NO_FATAL_FAILURE(draw(draws[i].start_at, draws[i].stop_at, 1600));
+    }
+    Session::sleep_ms(1500);
+    const HallRecording hall = session_.stop_recording();
+    ASSERT_FALSE(wait_for_results(draws.size()).empty());
+
+    const double quiet_from = hall.at(began) + 0.2;
+    std::printf("tick under Wine, band %s Hz, from Start + 0.25 s for 1 s:\n", kTickBand.c_str());
+    std::vector<double> ticks;
+    for (Draw& d : draws) {
+        d.start = hall.at(d.start_at);
+        d.tick = hall.level(d.start + 0.25, 1.0, kTickBand);
+        d.quietest = 1;
+        for (double t = d.start + 0.25; t + 0.1 <= d.start + 1.25; t += 0.1)
+            d.quietest = std::min(d.quietest, hall.level(t, 0.1, kTickBand));
+        ticks.push_back(d.tick);
+    }
+    std::sort(ticks.begin(), ticks.end());
+    const double typical = ticks[ticks.size() / 2];
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        Draw& d = draws[i];
+        d.heard_after = rises_after(hall, d.start, d.start + 1.25, kTickBand, 0.1 * typical);
+        std::printf(
+            "  draw %zu after %5.1f s of quiet, Start at %6.2f s: level %.4f, quietest 100 ms %.4f, "
+            "heard %.2f s after Start\n",
+            i + 1, d.pause_ms / 1000.0, d.start, d.tick, d.quietest, d.heard_after);
+    }
+    const double before = hall.level(quiet_from, draws.front().start - 0.3 - quiet_from);
+    std::printf("  before the first Start (%.1f s): %.4f\n", draws.front().start - 0.3 - quiet_from, before);
+
+    EXPECT_LT(before, 0.002) << "sound before the first draw";
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const Draw& d = draws[i];
+        SCOPED_TRACE("draw " + std::to_string(i + 1) + " from " + std::to_string(d.start) + " s");
+        EXPECT_GT(d.tick, kHeard) << "no tick in the first second of the roll";
+        // Every 100 ms from a quarter second after Start: the tick, not silence, nor a stutter.
+        EXPECT_GT(d.quietest, 0.25 * typical) << "the tick fails for 100 ms early in the roll";
+        EXPECT_GE(d.heard_after, 0) << "the tick is not heard in the first 1.25 s";
+        EXPECT_LE(d.heard_after, 0.25) << "the tick sets in late";
+    }
 }
 
 }  // namespace
