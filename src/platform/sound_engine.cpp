@@ -204,6 +204,8 @@ public:
     void warm_up();
 
 private:
+    // Opens the piece and starts a decoder at its top; false when the file cannot be read.
+    bool start_round();
     void take();
     void push(const QAudioBuffer& buffer);
     void ended();
@@ -213,6 +215,8 @@ private:
     std::shared_ptr<SharedMix> mix_;
     QTimer poll_;
     unsigned piece_ = 0;
+    unsigned round_ = 0;  // counts the rounds of every piece
+    QString file_name_;
     // The music: its file, opened here and handed to the decoder, and the decoder.
     std::unique_ptr<QFile> file_;
     std::unique_ptr<QAudioDecoder> decoder_;
@@ -222,41 +226,46 @@ private:
 void SoundEngine::MusicPlayer::play(const QString& file, unsigned piece) {
     stop();
     piece_ = piece;
+    file_name_ = file;
+    if (!start_round()) silence();
+}
+
+bool SoundEngine::MusicPlayer::start_round() {
     // Only a regular file within the music's size goes to the decoder, which would wait on a
     // FIFO and read a device for ever. The decoder gets the file opened, not its name: it
     // reads from it while the music plays, so no size limit of its own applies, and it needs
     // no way of its own to open names.
-    auto opened = std::make_unique<QFile>(file);
-    if (!store::readable_file(text::utf8_path(file.toStdString()), store::kMusicLimit) ||
+    auto opened = std::make_unique<QFile>(file_name_);
+    if (!store::readable_file(text::utf8_path(file_name_.toStdString()), store::kMusicLimit) ||
         !opened->open(QIODevice::ReadOnly) || opened->isSequential() ||
-        opened->size() > static_cast<qint64>(store::kMusicLimit)) {
-        silence();
-        return;
-    }
+        opened->size() > static_cast<qint64>(store::kMusicLimit))
+        return false;
     file_ = std::move(opened);
     decoder_ = std::make_unique<QAudioDecoder>();
     decoder_->setAudioFormat(mix_format());
     decoder_->setSourceDevice(file_.get());
     QAudioDecoder* decoder = decoder_.get();
-    // What a decoder says is about its own piece, told by the piece's number: a word that comes
-    // late, after another piece has started, is left out. Not by the decoder's address, which
-    // the next piece's decoder may well be given.
+    // What a decoder says is about its own round of the piece, told by the round's number: a
+    // word that comes late, after another round or piece has started, is left out. Not by the
+    // decoder's address, which the next round's decoder may well be given.
+    const unsigned round = ++round_;
     connect(decoder, &QAudioDecoder::bufferReady, this, [this] { take(); });
     // A file that cannot be decoded plays nothing.
-    connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this, piece] {
-        if (piece_ == piece) silence();
+    connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this, round] {
+        if (round_ == round) silence();
     });
-    // Not from inside the decoder's own signal: the decoder is stopped and started again.
-    connect(decoder, &QAudioDecoder::finished, this, [this, piece] {
+    // Not from inside the decoder's own signal: the decoder is replaced.
+    connect(decoder, &QAudioDecoder::finished, this, [this, round] {
         QMetaObject::invokeMethod(
             this,
-            [this, piece] {
-                if (piece_ == piece && decoder_) ended();
+            [this, round] {
+                if (round_ == round && decoder_) ended();
             },
             Qt::QueuedConnection);
     });
     decoder_->start();
     poll_.start();
+    return true;
 }
 
 void SoundEngine::MusicPlayer::stop() {
@@ -311,10 +320,12 @@ void SoundEngine::MusicPlayer::ended() {
             return;
         }
     }
-    // Once more from the top, decoded while the end of this round still plays.
-    decoder_->stop();
-    file_->seek(0);
-    decoder_->start();
+    // Once more from the top, decoded while the end of this round still plays, by a decoder of
+    // its own on the file opened again. A decoder started again after its end does not always
+    // start from the top: Windows' keeps its source where it ended (the file's position is not
+    // its own), finds the end at once and plays nothing more.
+    stop();
+    if (!start_round()) silence();
 }
 
 void SoundEngine::MusicPlayer::warm_up() {
