@@ -183,6 +183,8 @@ void Session::start_xvfb(int width, int height) {
         if (ready && !exited) {
             xvfb_pid_ = pid;
             display_ = ":" + number;
+            screen_width_ = width;
+            screen_height_ = height;
             return;
         }
         if (!exited) stop_process(pid);
