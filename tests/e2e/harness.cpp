@@ -183,6 +183,8 @@ void Session::start_xvfb(int width, int height) {
         if (ready && !exited) {
             xvfb_pid_ = pid;
             display_ = ":" + number;
+            screen_width_ = width;
+            screen_height_ = height;
             return;
         }
         if (!exited) stop_process(pid);
@@ -759,7 +761,16 @@ std::vector<std::string> Session::wait_for_window(int timeout_s) {
 }
 
 std::vector<std::string> Session::visible_windows() {
-    return lines_of(xdotool({"search", "--onlyvisible", "--pid", std::to_string(program_pid_)}, 10).output);
+    // xdotool ends at the first X error, as when a window goes away while it looks at it, and
+    // then lists nothing: a list taken then would lack the windows that stay. Asked again, it
+    // lists what is there.
+    std::vector<std::string> ids;
+    for (int attempt = 0; attempt < 3 && ids.empty(); ++attempt) {
+        if (attempt > 0) sleep_ms(50);
+        ids =
+            lines_of(xdotool({"search", "--onlyvisible", "--pid", std::to_string(program_pid_)}, 10).output);
+    }
+    return ids;
 }
 
 std::vector<std::string> Session::find_windows_by_name(const std::string& name, int timeout_s) {

@@ -100,6 +100,9 @@ public:
     // HOME of every program started: a private folder of the session.
     const std::filesystem::path& home_directory() const { return home_dir_; }
     const std::string& display() const { return display_; }
+    // The Xvfb screen's size in pixels.
+    int screen_width() const { return screen_width_; }
+    int screen_height() const { return screen_height_; }
 
     // Writes `bytes` unchanged to `relative_name` (UTF-8 file name) inside the run directory,
     // creating parent folders.
@@ -254,6 +257,8 @@ private:
     std::filesystem::path home_dir_;
     std::filesystem::path runtime_dir_;
     std::string display_;
+    int screen_width_ = 0;
+    int screen_height_ = 0;
     pid_t xvfb_pid_ = -1;
     Desktop desktop_ = Desktop::x11;
     pid_t weston_pid_ = -1;

@@ -54,11 +54,11 @@ inline std::string pool_entry(int n) { return (n < 10 ? "P0" : "P") + std::to_st
 
 enum class OtherLevels { nameless, named };
 
-// One level, 一等奖, with a quota of 5 drawn 3 at a time. The other seven levels either have no
-// name and no quota (so they are not offered), or keep their usual names with a quota of 5.
-// The batch key of the first level must be non-empty, or startup keeps every batch at 1.
+// One level, 一等奖, with `quota` places drawn `batch` at a time. The other seven levels either
+// have no name and no quota (so they are not offered), or keep their usual names with a quota
+// of 5. The batch key of the first level must be non-empty, or startup keeps every batch at 1.
 // No celebration, so nothing covers the screen after a draw.
-inline std::string event_config(OtherLevels others = OtherLevels::nameless) {
+inline std::string one_level_config(int quota, int batch, OtherLevels others = OtherLevels::nameless) {
     const char* const levels[] = {"特等奖", "一等奖", "二等奖", "三等奖",
                                   "四等奖", "五等奖", "六等奖", "七等奖"};
     std::string text = "[zbt]\r\n";
@@ -66,11 +66,16 @@ inline std::string event_config(OtherLevels others = OtherLevels::nameless) {
         const bool drawn = std::string(level) == kLevelName;
         const bool named = drawn || others == OtherLevels::named;
         text += std::string(level) + "=" + (named ? level : "") + "\r\n";
-        text += std::string(level) + "人数=" + (named ? "5" : "") + "\r\n";
-        text += std::string(level) + "一次抽取人数=" + (drawn ? std::to_string(kBatchSize) : "1") + "\r\n";
+        text += std::string(level) + "人数=" + (drawn ? std::to_string(quota) : named ? "5" : "") + "\r\n";
+        text += std::string(level) + "一次抽取人数=" + (drawn ? std::to_string(batch) : "1") + "\r\n";
     }
     text += "禁用特效=真\r\n";
     return text::gbk(text);
+}
+
+// 一等奖 with a quota of 5 drawn 3 at a time.
+inline std::string event_config(OtherLevels others = OtherLevels::nameless) {
+    return one_level_config(5, static_cast<int>(kBatchSize), others);
 }
 
 inline std::string event_pool() {
@@ -97,6 +102,10 @@ inline std::vector<std::string> crlf_lines(const std::string& text) {
 
 class ProgramFixture : public ::testing::Test {
 protected:
+    ProgramFixture() = default;
+    // On a screen of another size than the 1024 x 768 the places above are for.
+    ProgramFixture(int screen_width, int screen_height) : session_(screen_width, screen_height) {}
+
     // Writes the pool and `config` and starts the program up to its full-screen window.
     void start(const std::string& config = event_config()) {
         session_.write_file(kPoolFileName, event_pool());
@@ -118,8 +127,8 @@ protected:
             [&] {
                 for (const std::string& id : session_.visible_windows()) {
                     auto g = session_.window_geometry(id);
-                    if (g && g->x == 0 && g->y == 0 && g->width == Session::kScreenWidth &&
-                        g->height == Session::kScreenHeight) {
+                    if (g && g->x == 0 && g->y == 0 && g->width == session_.screen_width() &&
+                        g->height == session_.screen_height()) {
                         found = id;
                         return true;
                     }
@@ -169,9 +178,9 @@ protected:
     }
 
     // The selector's list opens with the item under the pointer highlighted: Home goes to the
-    // first item (the only one here) before Return takes it.
-    void choose_level() {
-        const auto list = open_popup(kSelectorX, kSelectorY, 1);
+    // first item (the only one here) before Return takes it. The selector is at `x`,`y`.
+    void choose_level(int x = kSelectorX, int y = kSelectorY) {
+        const auto list = open_popup(x, y, 1);
         ASSERT_FALSE(list.empty()) << "the level selector's list did not open";
         ASSERT_TRUE(session_.press_keys({"Home", "Return"}));
         wait_for_popup_closed(list);

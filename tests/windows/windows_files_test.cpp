@@ -100,7 +100,7 @@ TEST_F(WindowsProgramTest, ARunFolderDeepPastTheOldLimitStillWritesItsResults) {
     const std::size_t base = ("Z:" + (session_.run_directory() / "年会 抽奖").string()).size();
     while (base + under.string().size() + fs::path(TIRABEL_WINDOWS_ZIP).stem().string().size() + 2 < 250)
         under /= "event-folder-" + std::to_string(under.string().size());
-    ASSERT_NO_FATAL_FAILURE(start_windows(event_config(), under));
+    ASSERT_NO_FATAL_FAILURE(start_windows(event_config(), chinese_pool(), {}, under));
     const std::size_t depth = ("Z:" + session_.run_directory().string()).size();
     EXPECT_GE(depth, 250u);
     ASSERT_NO_FATAL_FAILURE(choose_level());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,10 +44,15 @@ constexpr std::chrono::seconds kEndWait{3};
 
 class WindowsProgramTest : public ProgramFixture {
 protected:
-    // Unpacks the zip into "<run>/年会 抽奖/" (and `under` it), makes the unpacked folder the run directory,
-    // puts the list and `config` in it and starts tirabel.exe there with Wine. `under` puts it that much
-    // deeper.
-    void start_windows(const std::string& config = event_config(), const fs::path& under = {}) {
+    WindowsProgramTest() = default;
+    WindowsProgramTest(int screen_width, int screen_height) : ProgramFixture(screen_width, screen_height) {}
+
+    // Unpacks the zip into "<run>/年会 抽奖/" (and `under` it, that much deeper), makes the
+    // unpacked folder the run directory, puts `pool`, `config` and `more_files` (bytes by name)
+    // in it and starts tirabel.exe there with Wine.
+    void start_windows(const std::string& config = event_config(), const std::string& pool = chinese_pool(),
+                       const std::map<std::string, std::string>& more_files = {},
+                       const fs::path& under = {}) {
         const fs::path event = session_.run_directory() / fs::u8path("年会 抽奖") / under;
         fs::create_directories(event);
         const CommandResult unzip =
@@ -55,8 +61,9 @@ protected:
         const fs::path folder = event / fs::path(TIRABEL_WINDOWS_ZIP).stem();
         ASSERT_TRUE(fs::exists(folder / "tirabel.exe"));
         session_.set_run_directory(folder);
-        session_.write_file(kPoolFileName, chinese_pool());
+        session_.write_file(kPoolFileName, pool);
         session_.write_file(kConfigFileName, config);
+        for (const auto& [name, bytes] : more_files) session_.write_file(name, bytes);
         start_exe();
         ASSERT_TRUE(wait_for_main_window()) << "no full-screen window of tirabel.exe";
     }
