@@ -33,8 +33,9 @@ std::size_t gb18030_character(const unsigned char* p, const unsigned char* end, 
         }
         const auto* ranges = tables::kFourByteRanges;
         const auto* after = ranges + tables::kFourByteRangeCount;
-        const auto* r = std::upper_bound(ranges, after, index,
-                                         [](std::uint32_t i, const tables::FourByteRange& x) { return i < x.index; });
+        const auto* r =
+            std::upper_bound(ranges, after, index,
+                             [](std::uint32_t i, const tables::FourByteRange& x) { return i < x.index; });
         if (r == ranges) return 0;
         --r;
         if (index - r->index >= r->count) return 0;
@@ -79,7 +80,8 @@ public:
         const auto* list = tables::kEncoderExceptions;
         const auto* after = list + tables::kEncoderExceptionCount;
         const auto* hit = std::lower_bound(
-            list, after, cp, [](const tables::EncoderException& x, std::uint32_t c) { return x.code_point < c; });
+            list, after, cp,
+            [](const tables::EncoderException& x, std::uint32_t c) { return x.code_point < c; });
         if (hit != after && hit->code_point == cp) return hit->code;
         return cp <= 0x10FFFF ? four_byte_code(kSupplementaryIndex + (cp - 0x10000)) : 0;
     }
@@ -113,12 +115,14 @@ void put_utf8(std::string& out, std::uint32_t cp) {
         const char bytes[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
         out.append(bytes, 2);
     } else if (cp < 0x10000) {
-        const char bytes[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+        const char bytes[3] = {static_cast<char>(0xE0 | (cp >> 12)),
+                               static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
                                static_cast<char>(0x80 | (cp & 0x3F))};
         out.append(bytes, 3);
     } else {
-        const char bytes[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                               static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+        const char bytes[4] = {
+            static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
         out.append(bytes, 4);
     }
 }
@@ -214,6 +218,13 @@ Utf8Profile scan_utf8(std::string_view bytes) {
 }
 
 }  // namespace
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80)
+        out += static_cast<char>(cp);
+    else
+        put_utf8(out, cp);
+}
 
 std::string to_utf8(std::string_view gbk) {
     std::string out;

@@ -2,6 +2,7 @@
 // Conversion between the GBK byte text that the program stores and compares, and UTF-8 for
 // the desktop. GB18030 is used in both directions: its bytes equal GBK's for every GBK
 // character, and it can carry the rare name characters GBK lacks.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ std::string to_utf8(std::string_view gbk);
 
 // UTF-8 to GB18030 bytes. Invalid UTF-8 bytes become '?'.
 std::string from_utf8(std::string_view utf8);
+
+// Appends the code point `cp` (at most U+10FFFF, no surrogate) to `out` as UTF-8.
+void append_utf8(std::string& out, std::uint32_t cp);
 
 // UTF-16 (without its byte-order mark) to GB18030 bytes. A broken unit becomes '?'.
 std::string from_utf16(std::string_view bytes, bool big_endian);
