@@ -94,7 +94,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     draw_screen_ = std::make_unique<WindowDrawScreen>(*this);
     draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_,
                                                     platform_.random, results_log_);
-    results_catch_up_ = new ResultsCatchUp(results_log_, this);
+    new ResultsCatchUp(results_log_, this);  // a child: it lives as long as the window
     presentation::install_layout_editing(*this);
     presentation::keep_winners_in_view(*this);
     connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,

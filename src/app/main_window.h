@@ -29,7 +29,6 @@ class EffectsWindow;
 namespace tirabel::app {
 
 class TransparentLabel;
-class ResultsCatchUp;
 class WindowDrawScreen;
 class ImageButton;
 class PictureBox;
@@ -112,7 +111,6 @@ private:
     draw::ResultsLog results_log_;
     std::unique_ptr<WindowDrawScreen> draw_screen_;
     std::unique_ptr<draw::DrawCycle> draw_cycle_;
-    ResultsCatchUp* results_catch_up_ = nullptr;  // a child
     std::unique_ptr<console::SettingsPanel> settings_panel_;
     QPointer<presentation::EffectsWindow> effects_;
     bool quitting_ = false;

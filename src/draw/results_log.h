@@ -65,7 +65,7 @@ public:
     void sync();
 
     // Why the file is behind; WriteFault::none while it is complete.
-    WriteFault fault() const { return file_complete() ? WriteFault::none : fault_; }
+    WriteFault fault() const { return fault_; }
 
     // Whether the file holds all of results_text.
     bool file_complete() const { return in_sync_ && written_ == text_.size(); }
@@ -100,7 +100,7 @@ private:
     bool in_sync_ = false;     // the file holds exactly text_[0, written_)
     bool backup_checked_ = false;
     bool failure_told_ = false;
-    WriteFault fault_ = WriteFault::none;  // of the last write that fell short
+    WriteFault fault_ = WriteFault::none;  // of the last write that fell short; none once complete
     std::uintmax_t file_size_ = 0;         // size we left the file at, to notice outside changes
     std::uint64_t file_device_ = 0;        // identity of the file we left, to notice a replacement
     std::uint64_t file_inode_ = 0;

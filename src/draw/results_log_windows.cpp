@@ -51,8 +51,9 @@ Fault fault_of(DWORD error) {
 // A spreadsheet program opens a text file so that no one else may write it, and then the
 // move over it fails with "access denied", the same word as for a file we may not write. The
 // two differ in whether the file can be opened to be replaced at all.
-Fault held_or(const std::filesystem::path& file, Fault otherwise) {
-    const HANDLE h = ::CreateFileW(text::long_path(file).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+// `target` is the file's name in its long form.
+Fault held_or(const std::filesystem::path& target, Fault otherwise) {
+    const HANDLE h = ::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         ::CloseHandle(h);
@@ -82,7 +83,7 @@ Fault replace(const fs::path& file, std::string_view bytes) {
     const bool had_file = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (had_file && (attributes & FILE_ATTRIBUTE_READONLY)) return Fault::read_only;
     // Held by another program: no point writing a whole copy that cannot take its place.
-    if (had_file && held_or(file, Fault::none) == Fault::held) return Fault::held;
+    if (had_file && held_or(target, Fault::none) == Fault::held) return Fault::held;
     // The new file is made with the old one's hidden and system attributes, so the move never
     // shows a hidden file for a moment, or for good.
     const DWORD kept = had_file ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) : 0;
@@ -121,7 +122,7 @@ Fault replace(const fs::path& file, std::string_view bytes) {
     ::DeleteFileW(temp.c_str());
     const Fault fault = fault_of(error);
     // Taken between our look and the move.
-    return fault == Fault::read_only && had_file ? held_or(file, fault) : fault;
+    return fault == Fault::read_only && had_file ? held_or(target, fault) : fault;
 }
 
 bool identify(const fs::path& file, Identity& identity) {
