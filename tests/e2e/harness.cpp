@@ -435,14 +435,16 @@ std::vector<pid_t> Session::processes_running(const fs::path& program) {
     std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
     const auto same_text = [](const std::string& a, const std::string& b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
                });
     };
     std::vector<pid_t> found;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         std::string first;
@@ -451,7 +453,8 @@ std::vector<pid_t> Session::processes_running(const fs::path& program) {
         bool match = first == program.string() || same_text(first, windows_path);
         if (!match && fs::path(first).filename() == program.filename() && fs::path(first).is_relative()) {
             std::error_code cwd_ec;
-            match = fs::equivalent(fs::read_symlink(entry.path() / "cwd", cwd_ec), program.parent_path(), cwd_ec);
+            match =
+                fs::equivalent(fs::read_symlink(entry.path() / "cwd", cwd_ec), program.parent_path(), cwd_ec);
         }
         if (match) found.push_back(static_cast<pid_t>(std::atoi(name.c_str())));
     }
@@ -575,8 +578,11 @@ void Session::start_pulse_server() {
     // PipeWire's PulseAudio server may answer before it can make an output (on a fresh, busy
     // machine it once said "Not supported"): it is asked again for a few seconds.
     if (sound_server_ == SoundServer::pipewire &&
-        (!wait_until([&] { return pactl({"load-module", "module-null-sink", "sink_name=hall"}).exit_code == 0; },
-                     std::chrono::seconds(10)) ||
+        (!wait_until(
+             [&] {
+                 return pactl({"load-module", "module-null-sink", "sink_name=hall"}).exit_code == 0;
+             },
+             std::chrono::seconds(10)) ||
          pactl({"set-default-sink", "hall"}).exit_code != 0))
         throw std::runtime_error("pactl could not make the null output");
     if (!wait_until([&] { return pactl({"get-default-sink"}).output == "hall\n"; }, std::chrono::seconds(10)))
@@ -594,10 +600,11 @@ void Session::restart_sound_server(std::chrono::milliseconds away) {
 }
 
 std::vector<std::string> Session::sound_environment() const {
-    return child_environment({"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
-                              "PULSE_CLIENTCONFIG=" + (home_dir_ / ".config" / "pulse" / "client.conf").string(),
-                              "PULSE_SERVER=unix:" + sound_socket_.string()},
-                             {"PULSE_SINK", "PULSE_SOURCE", "DBUS_SESSION_BUS_ADDRESS"});
+    return child_environment(
+        {"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
+         "PULSE_CLIENTCONFIG=" + (home_dir_ / ".config" / "pulse" / "client.conf").string(),
+         "PULSE_SERVER=unix:" + sound_socket_.string()},
+        {"PULSE_SINK", "PULSE_SOURCE", "DBUS_SESSION_BUS_ADDRESS"});
 }
 
 void Session::start_recording(const fs::path& raw) {
@@ -755,9 +762,21 @@ CommandResult Session::xdotool(const std::vector<std::string>& args, int timeout
 }
 
 std::vector<std::string> Session::wait_for_window(int timeout_s) {
-    return lines_of(
-        xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program_pid_)}, timeout_s)
-            .output);
+    // xdotool ends at the first X error (a window gone while it looks, as Wine's first windows
+    // come and go at a start) with nothing found: asked again until the time is up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left < 1) return {};
+        std::vector<std::string> ids =
+            lines_of(xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program_pid_)},
+                             static_cast<int>(left))
+                         .output);
+        if (!ids.empty()) return ids;
+        sleep_ms(100);
+    }
 }
 
 std::vector<std::string> Session::visible_windows() {
@@ -889,9 +908,10 @@ long Session::differing_pixels(const fs::path& a, const fs::path& b, const Windo
 std::vector<std::vector<bool>> Session::colour_mask(const fs::path& png, const WindowGeometry& region,
                                                     const std::string& colour) {
     // One byte a pixel: 255 where the colour is, 0 elsewhere.
-    const CommandResult r = run({"convert", png.string(), "-crop", crop_of(region), "+repage", "-fill", "black",
-                                 "+opaque", colour, "-fill", "white", "-opaque", colour, "-depth", "8", "gray:-"},
-                                20);
+    const CommandResult r =
+        run({"convert", png.string(), "-crop", crop_of(region), "+repage", "-fill", "black", "+opaque",
+             colour, "-fill", "white", "-opaque", colour, "-depth", "8", "gray:-"},
+            20);
     const std::size_t width = static_cast<std::size_t>(region.width);
     if (r.exit_code != 0 || width == 0 || r.output.size() != width * static_cast<std::size_t>(region.height))
         return {};
