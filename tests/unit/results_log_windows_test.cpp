@@ -117,7 +117,7 @@ TEST_F(HeldResultsTest, AFileThatStaysHeldIsNamedAsSuchAndWrittenOnceFree) {
 TEST(LongRunFolderTest, ResultsAndSettingsAreWrittenAndReadThere) {
     testing::TempDir dir;
     fs::path run = dir.path();
-    while (run.native().size() < 250)
+    while ((run / text::utf8_path(kResultsFileName)).native().size() <= 270)
         run /= text::utf8_path("抽奖活动文件夹-" + std::to_string(run.native().size()));
     std::error_code ec;
     fs::create_directories(text::long_path(run), ec);
