@@ -34,7 +34,7 @@ def convert(path):
     notes = read_sheet.Notes()
     out = os.fdopen(1, "wb", buffering=1 << 16)
     try:
-        for row in read_sheet.reader_for(path)(path, notes):
+        for row in read_sheet.within_limit(path, read_sheet.reader_for(path)(path, notes)):
             if row:
                 out.write("\t".join(row).encode("utf-8") + b"\n")
         out.write(b"\0" + json.dumps(notes.as_dict()).encode("ascii") + b"\n")

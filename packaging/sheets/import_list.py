@@ -18,13 +18,9 @@ import tempfile
 import threading
 
 import files
-from read_sheet import TITLE_ROWS, check_zip, reader_for
+from read_sheet import LIST_LIMIT, TITLE_ROWS, check_zip, reader_for
 from say import Refusal, say
 
-# The most the draw program reads of a participant list (kListLimit in src/store/file_io.h); a
-# longer list would leave its pool empty. The package tests import a list of exactly this size
-# and one a byte longer, so the two numbers cannot part.
-LIST_LIMIT = 256 * 1024 * 1024
 # What the converter may take. A sheet of a million rows of three columns (a 19 MB .xlsx) peaks
 # at about 250 MB; a shared string table of 256 MiB of short names needs a few times that. A zip
 # whose directory lies about its sizes, or XML that expands, would take all the machine has.
@@ -65,10 +61,14 @@ def read_by_the_program_as_utf8(data):
     return chinese * 10 >= wide * 9
 
 
+class ListTooLarge(Exception):
+    """The list passed LIST_LIMIT; args: its entries and bytes so far."""
+
+
 class ListBuilder:
     """Takes rows (lists of non-empty cell texts) and makes the list's bytes. Rows of one cell
     above the first wider row are titles (at most TITLE_ROWS of them); the table's first row is
-    its header, left out unless `keep_header`. Past LIST_LIMIT the bytes are only counted."""
+    its header, left out unless `keep_header`. ListTooLarge as soon as it passes LIST_LIMIT."""
 
     def __init__(self, keep_header):
         self.keep_header = keep_header
@@ -109,11 +109,13 @@ class ListBuilder:
 
     def _put(self, cells):
         text = "\t".join(cells)
-        line = text.encode("gb18030", "replace") + b"\r\n"
+        # ASCII is itself in GB18030, and encodes a hundred times faster.
+        line = (text.encode("ascii") if text.isascii() else text.encode("gb18030", "replace")) + b"\r\n"
         self.size += len(line)
         self.count += 1
-        if self.size <= LIST_LIMIT:
-            self.data += line
+        if self.size > LIST_LIMIT:
+            raise ListTooLarge(self.count, self.size)
+        self.data += line
         if self.first is None:
             self.first = text
 
@@ -124,6 +126,14 @@ class ListBuilder:
             # is read as written.
             return b"\xef\xbb\xbf" + bytes(self.data).decode("gb18030").encode("utf-8")
         return self.data
+
+
+def _too_large(source, passed):
+    entries, size = passed.args
+    return Refusal(
+        "“%s”的表格太大：名单读到第 %d 条已有 %d 字节，超过了抽奖程序能读的 %d 字节（%d MiB），没有导入；"
+        "请把名单分成几份" % (source, entries, size, LIST_LIMIT, LIST_LIMIT >> 20)
+    )
 
 
 def convert(source, builder):
@@ -153,6 +163,9 @@ def convert(source, builder):
                 notes = json.loads(line[1:])
             else:
                 builder.add(line.rstrip(b"\n").decode("utf-8").split("\t"))
+    except ListTooLarge as passed:
+        # The rest of the sheet is not read: the converter ends here.
+        raise _too_large(source, passed)
     finally:
         timer.cancel()
         if notes is None:
@@ -170,7 +183,10 @@ def convert(source, builder):
         )
     if status != 0 or notes is None:
         raise Refusal("无法读取“%s”：文件已损坏，或者不是它的扩展名所说的格式，没有导入" % source)
-    builder.finish()
+    try:
+        builder.finish()
+    except ListTooLarge as passed:
+        raise _too_large(source, passed)
     return notes
 
 
@@ -224,10 +240,10 @@ def run(source, target, keep_header, replace):
             raise Refusal("；".join(messages) + "。没有导入")
         raise Refusal("“%s”的第一张工作表里没有名单（表头下面是空的），没有导入" % source)
     data = builder.list_bytes()
-    if builder.size > LIST_LIMIT or len(data) > LIST_LIMIT:
+    if len(data) > LIST_LIMIT:
         raise Refusal(
             "名单有 %d 字节，超过了抽奖程序能读的 %d 字节（%d MiB），没有导入；请把名单分成几份"
-            % (max(builder.size, len(data)), LIST_LIMIT, LIST_LIMIT >> 20)
+            % (len(data), LIST_LIMIT, LIST_LIMIT >> 20)
         )
     try:
         placed = files.place(data, target, replace, event_folder=True)

@@ -168,9 +168,64 @@ open("像UTF-8的名单.csv", "wb").write("\ufeffname\r\n鍚嶅崟\r\n".encode()
 # One whose GB18030 begins as a UTF-8 byte-order mark does (锘开 is EF BB BF AA).
 open("像BOM的名单.csv", "wb").write("\ufeffname\r\n锘开\r\n张三\r\n".encode())
 open("Unicode文本.csv", "wb").write(codecs.BOM_UTF16_LE + "号码\t姓名\t部门\r\n1\t张三\t销售部\r\n2\t李四\t研发部\r\n".encode("utf-16-le"))
+# Without a byte-order mark: UTF-16 as some HR systems export it, Big5 as Windows in Taiwan or
+# Hong Kong saves a CSV (GB18030 reads both without an error, as garbage), and encodings that are
+# none of the list's (UTF-32, Shift_JIS).
+table = "号码,姓名\r\n1,张三\r\n2,赵六\r\n3,孙七\r\n4,周八\r\n"
+for utf16 in ("utf-16-le", "utf-16-be"):
+    table.encode(utf16).decode("gb18030")  # as garbage, or the case would show nothing
+open("无BOM的UTF-16LE.csv", "wb").write(table.encode("utf-16-le"))
+open("无BOM的UTF-16BE.csv", "wb").write(table.encode("utf-16-be"))
+open("UTF-32.csv", "wb").write(table.encode("utf-32-le"))
+open("Big5.csv", "wb").write("號碼,姓名,部門\r\n1,張偉,銷售部\r\n2,陳靜,研發部\r\n3,黃磊,財務部\r\n".encode("cp950"))
+open("Shift_JIS.csv", "wb").write("番号,氏名\r\n1,山田太郎\r\n2,佐藤花子\r\n3,鈴木一郎\r\n".encode("shift_jis"))
+# Rows that show nothing: "Unicode text" leaves rows of tabs; others hold spaces, full-width and
+# no-break spaces, zero-width spaces and joiners.
+blank_rows = ["\t\t", " \t\u3000\t\xa0", "\u200b\t\ufeff\t\u2060", "\t\u00ad\t"]
+open("空白行.csv", "wb").write(
+    codecs.BOM_UTF16_LE
+    + "\r\n".join(["号码\t姓名\t部门", "1\t张三\t销售部", *blank_rows, "2\t李四\t研发部", "\t\t", ""]).encode("utf-16-le")
+)
+book_of(
+    [["号码", "姓名"], [1, "张三"], [" ", "\u3000"], ["\xa0\t", None], ["\u200b", "\u2060\ufeff"], [2, "李四"]],
+    "空白格.xlsx",
+)
 open("长字段.csv", "wb").write(("号码,说明\r\n1," + "长" * 200000 + "\r\n2,短\r\n").encode("utf-8"))
 open("员工.csv", "wb").write("\ufeff工号,姓名,部门\r\n000101,张三,销售部\r\n000102,李四\r\n=1+1,王五,研发部\r\n".encode())
 open("分号.csv", "wb").write("号码;姓名\r\n1;张三\r\n2;李四\r\n".encode("gb18030"))
+
+# Merged cells: a department over the rows of its people (one of them filtered out, the first
+# row of another area), a name over two columns, and an area over a row with nothing else.
+merged_rows = [
+    ["号码", "姓名", "部门"],
+    [1, "张三", "销售部"],
+    [2, "李四"],
+    [3, "王五"],
+    [4, "赵六", "研发部"],
+    [5, "孙七（外聘）"],
+    [6, "已离职", "市场部"],
+    [7, "周九"],
+    [8, "吴十", "财务部"],
+]
+merged_areas = [(1, 3, 2, 2), (5, 5, 1, 2), (6, 7, 2, 2), (8, 9, 2, 2)]  # rows, columns from 0
+
+
+def merged(book, sheet):
+    for r1, r2, c1, c2 in merged_areas:
+        sheet.merge_cells(start_row=r1 + 1, start_column=c1 + 1, end_row=r2 + 1, end_column=c2 + 1)
+    sheet.row_dimensions[7].hidden = True
+
+
+book_of(merged_rows, "合并单元格.xlsx", merged)
+old = xlwt.Workbook()
+sheet = old.add_sheet("名单")
+for r, row in enumerate(merged_rows):
+    for c, value in enumerate(row):
+        sheet.write(r, c, value)
+for area in merged_areas:
+    sheet.merge(*area)
+sheet.row(6).hidden = True
+old.save("合并单元格.xls")
 
 # Lists at the draw program's limit and one byte over: one header cell, then rows of one
 # 32,766-character cell (the most Excel holds is 32,767), each a line of 32,768 bytes, all of
@@ -211,3 +266,22 @@ open("炸弹.xlsx", "wb").write(bytes(data))
 book_of([["号码"], [1]], "压缩比.xlsx")
 with zipfile.ZipFile("压缩比.xlsx", "a", zipfile.ZIP_DEFLATED) as z:
     z.writestr("xl/media/padding.bin", b"\0" * (64 << 20))
+
+# A shared-string bomb: a workbook of 1.5 MB whose 300,000 cells all name one string of 1 MiB,
+# a list of 300 GB. No part of it unpacks beyond 16 MiB.
+book_of([["号码"], ["x"]], "共享字符串炸弹.xlsx")
+share_strings("共享字符串炸弹.xlsx")
+bomb_rows = b"".join(b'<row r="%d"><c r="A%d" t="s"><v>1</v></c></row>' % (r, r) for r in range(2, 300002))
+
+
+def explode(member, data):
+    if member == "xl/worksheets/sheet1.xml":
+        data = re.sub(
+            rb"(<sheetData><row r=\"1\">.*?</row>).*(</sheetData>)", lambda m: m.group(1) + bomb_rows + m.group(2), data
+        )
+    elif member == "xl/sharedStrings.xml":
+        data = data.replace(b"<si><t>x</t></si>", b"<si><t>%s</t></si>" % (b"x" * (1 << 20)))
+    return data
+
+
+rewrite_zip("共享字符串炸弹.xlsx", explode)

@@ -146,13 +146,13 @@ protected:
     // `through` is a command the launcher is run by, such as env with a locale.
     int run_launcher_to_end(const std::vector<std::string>& args, const fs::path& cwd, std::string& said,
                             std::optional<uid_t> user = std::nullopt,
-                            const std::vector<std::string>& through = {}) {
+                            const std::vector<std::string>& through = {}, std::chrono::seconds within = 20s) {
         const std::size_t before = session_.program_log().size();
         std::vector<std::string> argv = through;
         argv.push_back(launcher_.string());
         argv.insert(argv.end(), args.begin(), args.end());
         session_.start_command(argv, cwd, user);
-        const std::optional<int> status = session_.wait_for_exit(20s);
+        const std::optional<int> status = session_.wait_for_exit(within);
         said = session_.program_log().substr(before);
         if (!status) {
             session_.stop_program();
@@ -666,6 +666,9 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
 
     using Entries = std::vector<std::string>;
     const Entries xlsx_list = {"1001\t张三\t销售部", "1002\t李四", "1003\t研发部"};
+    const Entries utf16_list = {"1\t张三", "2\t赵六", "3\t孙七", "4\t周八"};
+    const Entries merged_list = {"1\t张三\t销售部", "2\t李四\t销售部", "3\t王五\t销售部", "4\t赵六\t研发部",
+                                 "5\t孙七（外聘）", "7\t周九\t市场部", "8\t吴十\t财务部"};
     const struct {
         const char* what;
         std::vector<std::string> args;  // after --import
@@ -674,6 +677,7 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
         std::vector<std::string> said;
         std::optional<Entries> entries;  // nullopt: no list (and no folder)
         bool utf8 = false;               // the list in UTF-8 with a byte-order mark
+        std::chrono::seconds within = 20s;
     } cases[] = {
         {"an .xlsx sheet",
          {"名单.xlsx", "活动"},
@@ -770,6 +774,74 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
          {"UTF-16", "制表符"},
          Entries{"1\t张三\t销售部", "2\t李四\t研发部"}},
         {"semicolons in GB18030", {"分号.csv", "活动"}, nullptr, 0, {"分号"}, Entries{"1\t张三", "2\t李四"}},
+        // Encodings without a byte-order mark that GB18030 reads without an error, as garbage.
+        {"UTF-16 without a byte-order mark, little-endian",
+         {"无BOM的UTF-16LE.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 4 条名单", "UTF-16LE"},
+         utf16_list},
+        {"UTF-16 without a byte-order mark, big-endian",
+         {"无BOM的UTF-16BE.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 4 条名单", "UTF-16BE"},
+         utf16_list},
+        {"Big5 from Windows in traditional Chinese",
+         {"Big5.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 3 条名单", "Big5", "表头没有算在名单里：號碼\t姓名\t部門"},
+         Entries{"1\t張偉\t銷售部", "2\t陳靜\t研發部", "3\t黃磊\t財務部"}},
+        {"UTF-32, no text any reading takes",
+         {"UTF-32.csv", "活动"},
+         nullptr,
+         1,
+         {"0 字节", "没有导入"},
+         std::nullopt},
+        {"Shift_JIS, not Chinese in GB18030 or Big5",
+         {"Shift_JIS.csv", "活动"},
+         nullptr,
+         1,
+         {"不像中文", "没有导入"},
+         std::nullopt},
+        // Rows with nothing to show are no entries, as empty rows are not.
+        {"rows of tabs, spaces and zero-width characters in Unicode text",
+         {"空白行.csv", "活动"},
+         nullptr,
+         0,
+         {"导入了 2 条名单"},
+         Entries{"1\t张三\t销售部", "2\t李四\t研发部"}},
+        {"rows of blank-looking cells in a sheet",
+         {"空白格.xlsx", "活动"},
+         nullptr,
+         0,
+         {"导入了 2 条名单"},
+         Entries{"1\t张三", "2\t李四"}},
+        // A merged department belongs to every row under it; a name merged across two columns
+        // shows once.
+        {"merged cells in .xlsx",
+         {"合并单元格.xlsx", "活动"},
+         nullptr,
+         0,
+         {"导入了 7 条名单", "1 行没有导入"},
+         merged_list},
+        {"merged cells in .xls",
+         {"合并单元格.xls", "活动"},
+         nullptr,
+         0,
+         {"导入了 7 条名单", "1 行没有导入"},
+         merged_list},
+        // 300,000 cells naming one string of 1 MiB: refused once the list passes the limit, not
+        // read for the converter's whole time limit.
+        {"a shared string named by 300,000 cells",
+         {"共享字符串炸弹.xlsx", "活动"},
+         nullptr,
+         1,
+         {"表格太大", std::to_string(store::kListLimit) + " 字节"},
+         std::nullopt,
+         false,
+         60s},
         {"a field of 200,000 characters",
          {"长字段.csv", "活动"},
          nullptr,
@@ -817,7 +889,7 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
         std::vector<std::string> args = {"--import"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::string said;
-        EXPECT_EQ(run_launcher_to_end(args, place, said), c.status) << said;
+        EXPECT_EQ(run_launcher_to_end(args, place, said, std::nullopt, {}, c.within), c.status) << said;
         for (const std::string& words : c.said)
             EXPECT_NE(said.find(words), std::string::npos) << words << " not in: " << said;
         EXPECT_EQ(foreign_lines(said), std::vector<std::string>{}) << "not the launcher's own Chinese";
@@ -835,8 +907,10 @@ TEST_F(PackageTest, ImportTakesWhatTheSheetShowsAndWhatTheDrawWillRead) {
         EXPECT_EQ(names_in(folder), expected_names) << "something else was written";
         // What the draw gets: every entry, as the importer counted them.
         const std::vector<std::string> pool = pool_of(folder);
-        ASSERT_EQ(pool.size(), c.entries->size());
-        for (std::size_t i = 0; i < pool.size(); ++i) EXPECT_EQ(text::to_utf8(pool[i]), (*c.entries)[i]);
+        EXPECT_EQ(pool.size(), c.entries->size());
+        // One case's fault does not hide the next ones'.
+        for (std::size_t i = 0; i < std::min(pool.size(), c.entries->size()); ++i)
+            EXPECT_EQ(text::to_utf8(pool[i]), (*c.entries)[i]);
         if (c.status == 0) {
             EXPECT_NE(said.find("导入了 " + std::to_string(pool.size()) + " 条名单"), std::string::npos)
                 << said;
