@@ -599,6 +599,27 @@ void Session::restart_sound_server(std::chrono::milliseconds away) {
     start_pulse_server();
 }
 
+void Session::freeze_sound_server(std::chrono::milliseconds held) {
+    if (sound_server_pid_ <= 0) throw std::runtime_error("no sound server to freeze");
+    ::kill(sound_server_pid_, SIGSTOP);
+    std::this_thread::sleep_for(held);
+    ::kill(sound_server_pid_, SIGCONT);
+}
+
+int Session::sound_streams_of(pid_t pid) {
+    if (sound_server_pid_ <= 0) return -1;
+    const CommandResult listed =
+        run({"env", "PULSE_SERVER=unix:" + sound_socket_.string(), "pactl", "list", "sink-inputs"}, 10);
+    if (listed.exit_code != 0) return -1;
+    // Each stream lists its properties, among them the process it belongs to.
+    const std::string mark = "application.process.id = \"" + std::to_string(pid) + "\"";
+    int streams = 0;
+    for (std::size_t at = listed.output.find(mark); at != std::string::npos;
+         at = listed.output.find(mark, at + 1))
+        ++streams;
+    return streams;
+}
+
 std::vector<std::string> Session::sound_environment() const {
     return child_environment(
         {"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
