@@ -640,7 +640,9 @@ void Session::start_recording(const fs::path& raw) {
     // gets what the output mixes when it mixes it. PipeWire holds back a recorder that asks for
     // none by more than a second and a half; one that asks for 200 ms gets its samples within
     // a few hundredths of a second, and the graph still runs at its longest quantum (43 ms) as
-    // it does for one that asks for none.
+    // it does for one that asks for none. The pieces of a recorder held back still arrive at a
+    // steady pace, so their arrival does not show it: everything played, by any program, seems
+    // to sound 1.6 to 1.8 s late, and a roll after a pause seems to start silent.
     if (sound_server_ == SoundServer::pipewire) argv.push_back("--latency-msec=200");
     recorder_pid_ = spawn(argv, {sound_environment(), {}, pipe_fds[1], log, {}});
     ::close(log);
