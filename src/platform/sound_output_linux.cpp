@@ -39,10 +39,7 @@ public:
         : loop_(loop), context_(pa_context_ref(context)), buffer_ms_(buffer_ms) {}
     ~PulseStream() override {
         Locked lock(loop_);
-        if (stream_) {
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-        }
+        if (stream_) close_on_server(stream_);
         pa_context_unref(context_);
     }
 
@@ -67,6 +64,32 @@ public:
     }
 
 private:
+    // Closes `stream` on the server too, and lets go of it. A stream the server has not made
+    // yet (one asked for while the server hung) has nothing to close: the library only lets go
+    // of it, the server makes it once it answers again, and it would stay there, silent, until
+    // the program ends. Such a stream is kept until the server has made it, and closed then.
+    static void close_on_server(pa_stream* stream) {
+        if (pa_stream_get_state(stream) != PA_STREAM_CREATING) {
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+            return;
+        }
+        // The reference is the callback's now; it lets go once the stream is closed or failed
+        // (as it does when the connection goes).
+        pa_stream_set_state_callback(
+            stream,
+            [](pa_stream* made, void*) {
+                const pa_stream_state_t state = pa_stream_get_state(made);
+                if (state == PA_STREAM_READY) {
+                    pa_stream_disconnect(made);
+                } else if (!PA_STREAM_IS_GOOD(state)) {
+                    pa_stream_set_state_callback(made, nullptr, nullptr);
+                    pa_stream_unref(made);
+                }
+            },
+            nullptr);
+    }
+
     // On the default output, asking for the engine's latency (the server then mixes only that
     // far ahead of the speaker).
     bool connect() {

@@ -599,6 +599,27 @@ void Session::restart_sound_server(std::chrono::milliseconds away) {
     start_pulse_server();
 }
 
+void Session::freeze_sound_server(std::chrono::milliseconds held) {
+    if (sound_server_pid_ <= 0) throw std::runtime_error("no sound server to freeze");
+    ::kill(sound_server_pid_, SIGSTOP);
+    std::this_thread::sleep_for(held);
+    ::kill(sound_server_pid_, SIGCONT);
+}
+
+int Session::sound_streams_of(pid_t pid) {
+    if (sound_server_pid_ <= 0) return -1;
+    const CommandResult listed =
+        run({"env", "PULSE_SERVER=unix:" + sound_socket_.string(), "pactl", "list", "sink-inputs"}, 10);
+    if (listed.exit_code != 0) return -1;
+    // Each stream lists its properties, among them the process it belongs to.
+    const std::string mark = "application.process.id = \"" + std::to_string(pid) + "\"";
+    int streams = 0;
+    for (std::size_t at = listed.output.find(mark); at != std::string::npos;
+         at = listed.output.find(mark, at + 1))
+        ++streams;
+    return streams;
+}
+
 std::vector<std::string> Session::sound_environment() const {
     return child_environment(
         {"HOME=" + home_dir_.string(), "XDG_RUNTIME_DIR=" + runtime_dir_.string(),
@@ -619,7 +640,9 @@ void Session::start_recording(const fs::path& raw) {
     // gets what the output mixes when it mixes it. PipeWire holds back a recorder that asks for
     // none by more than a second and a half; one that asks for 200 ms gets its samples within
     // a few hundredths of a second, and the graph still runs at its longest quantum (43 ms) as
-    // it does for one that asks for none.
+    // it does for one that asks for none. The pieces of a recorder held back still arrive at a
+    // steady pace, so their arrival does not show it: everything played, by any program, seems
+    // to sound 1.6 to 1.8 s late, and a roll after a pause seems to start silent.
     if (sound_server_ == SoundServer::pipewire) argv.push_back("--latency-msec=200");
     recorder_pid_ = spawn(argv, {sound_environment(), {}, pipe_fds[1], log, {}});
     ::close(log);

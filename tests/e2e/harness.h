@@ -159,6 +159,12 @@ public:
     // its null output after `away` (a recording ends with it). Throws when it does not come
     // back.
     void restart_sound_server(std::chrono::milliseconds away);
+    // Holds the server the programs talk to still for `held` (SIGSTOP, then SIGCONT), as a
+    // server that hangs and recovers: its socket stays open, it answers nothing meanwhile.
+    void freeze_sound_server(std::chrono::milliseconds held);
+    // How many playback streams of the process `pid` the server holds now; -1 when pactl
+    // cannot tell.
+    int sound_streams_of(pid_t pid);
     // Records what the hall hears into `raw` (16-bit stereo samples at 44,100 Hz, no header)
     // until stop_recording, as a listener that leaves the output's latency as it is. Throws when
     // it cannot record.

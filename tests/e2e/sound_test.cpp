@@ -34,10 +34,13 @@ const std::string kBoomBand = "30-90";
 // Digital silence records as 0; anything the program plays, at any volume, well above this.
 constexpr double kHeard = 1e-4;
 
-// One level, drawn one at a time, with places for a whole evening; the music on, the
-// celebrations on.
-std::string evening_config() {
-    return text::gbk("[zbt]\r\n一等奖=一等奖\r\n一等奖人数=500\r\n一等奖一次抽取人数=1\r\n背景音乐=真\r\n");
+enum class Music { on, off };
+
+// One level, drawn one at a time, with places for a whole evening; the celebrations on, the
+// music on or, as it is unless the operator chose it, off.
+std::string evening_config(Music music) {
+    return text::gbk(std::string("[zbt]\r\n一等奖=一等奖\r\n一等奖人数=500\r\n一等奖一次抽取人数=1\r\n") +
+                     (music == Music::on ? "背景音乐=真\r\n" : ""));
 }
 
 std::string pool_of(int entries) {
@@ -63,13 +66,13 @@ struct Draw {
     bool movie_sound = false;
     // Measured:
     double tick = 0, quietest_tick = 0, music = 0, quietest_music = 0, roll_bursts = 0;
-    double tick_heard_after = -1;  // seconds from Start to the first 10 ms with the tick
+    double tick_heard_after = -1;  // seconds from Start to the first 10 ms with the tick (in the roll)
     double fanfare = 0, music_after = 0, bursts = 0;
 };
 
 class SoundFixture : public ProgramFixture {
 protected:
-    void start_evening(SoundServer server, int pool_entries) {
+    void start_evening(SoundServer server, int pool_entries, Music played = Music::on) {
         ASSERT_NO_THROW(session_.start_sound_server(server));
         // Four seconds of the tone as MP3, in a file of 70 MB: the music file of the run
         // directory, larger than any whole-file read of the program may be.
@@ -82,7 +85,7 @@ protected:
         ASSERT_EQ(made.exit_code, 0) << "gst-launch-1.0 could not make the music";
         fs::resize_file(music, 70'000'000);
         session_.write_file(kPoolFileName, pool_of(pool_entries));
-        session_.write_file(kConfigFileName, evening_config());
+        session_.write_file(kConfigFileName, evening_config(played));
         session_.start_program();
         ASSERT_TRUE(wait_for_main_window()) << "no full-screen window of the program";
         ASSERT_NO_FATAL_FAILURE(choose_level());
@@ -116,7 +119,7 @@ protected:
         d.quietest_tick = 1;
         for (double t = d.start + 0.25; t + 0.1 <= d.stop; t += 0.1)
             d.quietest_tick = std::min(d.quietest_tick, hall.level(t, 0.1, kTickBand));
-        for (double t = d.start; t < d.start + 1 && d.tick_heard_after < 0; t += 0.01)
+        for (double t = d.start; t + 0.01 <= d.stop && d.tick_heard_after < 0; t += 0.01)
             if (hall.level(t, 0.01, kTickBand) > 0.1 * d.tick) d.tick_heard_after = t - d.start;
         d.music = hall.level(d.start + 0.5, d.stop - d.start - 0.5, kMusicBand);
         d.quietest_music = 1;
@@ -264,6 +267,72 @@ TEST_P(EveningTest, TheDrawAfterTheSoundServerCameBackSounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EveningTest,
+                         ::testing::Values(SoundServer::pulseaudio, SoundServer::pipewire),
+                         [](const auto& info) { return std::string(server_name(info.param)); });
+
+// The hall as it mostly is: quiet for a while (the music off, as it is unless chosen), then a
+// draw. The stream stays open through the quiet; what it does meanwhile must not hold back the
+// first tick of the next roll, on either server.
+class QuietHallTest : public SoundFixture, public ::testing::WithParamInterface<SoundServer> {};
+
+TEST_P(QuietHallTest, RollsAfterTenQuietSecondsTickFromStart) {
+    ASSERT_NO_FATAL_FAILURE(start_evening(GetParam(), 300, Music::off));
+    ASSERT_NO_THROW(session_.start_recording(recording_file("hall")));
+    // Ten quiet seconds (the program's first), a draw; the next started while its celebration
+    // plays; then, once that celebration is over, ten quiet seconds since Stop, and a last draw.
+    struct Plan {
+        int quiet_ms, roll_ms, after_ms;
+    };
+    const std::vector<Plan> plans = {{10000, 4000, 1300}, {0, 4000, 6000}, {4000, 4000, 1500}};
+    std::vector<Draw> draws(plans.size());
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        Session::sleep_ms(plans[i].quiet_ms);
+        ASSERT_NO_FATAL_FAILURE(draw(draws[i], plans[i].roll_ms, plans[i].after_ms));
+    }
+    const HallRecording hall = session_.stop_recording();
+
+    for (Draw& d : draws) measure(d, hall);
+    print(server_name(GetParam()), draws);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const Draw& d = draws[i];
+        SCOPED_TRACE("draw " + std::to_string(i + 1) + " from " + std::to_string(d.start) + " s");
+        ASSERT_GT(d.tick, kHeard) << "no tick in the roll";
+        // (A movie's bursts ring in the tick's band: the first moment of the tick is told only
+        // after a quiet hall.)
+        if (plans[i].quiet_ms > 0) {
+            std::printf("draw %zu after a quiet hall: the tick from %.2f s after Start\n", i + 1,
+                        d.tick_heard_after);
+            EXPECT_GE(d.tick_heard_after, 0) << "the tick is never heard in the roll";
+            EXPECT_LT(d.tick_heard_after, 0.25) << "the roll starts silent";
+        }
+        EXPECT_GT(d.quietest_tick, 0.25 * d.tick) << "the tick fails for 100 ms in the roll";
+        EXPECT_GT(d.fanfare, kHeard) << "no fanfare after Stop";
+    }
+}
+
+// The server stops answering for ten seconds in a roll (a hung server the desktop does not
+// restart), three times: each time the program gives up its stream for a new one, and every
+// stream it gave up is gone from the server once the server answers again.
+TEST_P(QuietHallTest, AServerThatHangsInRollsKeepsOneStreamOfOurs) {
+    ASSERT_NO_FATAL_FAILURE(start_evening(GetParam(), 300, Music::off));
+    const pid_t pid = session_.program_pid();
+    ASSERT_TRUE(Session::wait_until([&] { return session_.sound_streams_of(pid) == 1; }, 10s))
+        << "the program has " << session_.sound_streams_of(pid) << " streams before any stall";
+    for (int stall = 1; stall <= 3; ++stall) {
+        SCOPED_TRACE("stall " + std::to_string(stall));
+        ASSERT_TRUE(session_.click(kStartX, kStartY));
+        Session::sleep_ms(1000);
+        ASSERT_NO_THROW(session_.freeze_sound_server(10s));
+        Session::sleep_ms(2000);
+        ASSERT_TRUE(session_.click(kStartX, kStartY));
+        Session::sleep_ms(5000);
+    }
+    // What the server still has to do of the program's requests, it does within a moment.
+    Session::wait_until([&] { return session_.sound_streams_of(pid) == 1; }, 5s);
+    EXPECT_EQ(session_.sound_streams_of(pid), 1) << "streams of the program left on the server";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, QuietHallTest,
                          ::testing::Values(SoundServer::pulseaudio, SoundServer::pipewire),
                          [](const auto& info) { return std::string(server_name(info.param)); });
 
