@@ -196,6 +196,20 @@ bool fits_as_any_label(const Board& board, const BoardRequest& request) {
            !lines.intersects(room.keep_clear);
 }
 
+// The request with nothing to keep clear.
+BoardRequest over_the_picture(BoardRequest request) {
+    request.room->keep_clear = QRect();
+    return request;
+}
+
+// A board placed over the picture says so where its lines meet it.
+Board covering(Board board, const BoardRequest& request) {
+    board.covers_keep_clear = false;
+    for (qint64 i = 0; i < board.places && !board.covers_keep_clear; ++i)
+        board.covers_keep_clear = board.cell(i).intersects(request.room->keep_clear);
+    return board;
+}
+
 }  // namespace
 
 Board lay_out_board(const BoardRequest& as_label, const std::function<LineMetrics(int)>& measure) {
@@ -248,12 +262,29 @@ Board lay_out_board(const BoardRequest& as_label, const std::function<LineMetric
         board.cut_at = cut;
         if (Placing(request, board.metrics, cut).place_all(request.lines, board)) return board;
     }
-    // Still no place for every line clear of the picture: as many as the room takes, the last
-    // place saying how many there are in all.
+    // Still no place for every line clear of the picture. Winners come before the picture: the
+    // lines go over it, whole where they can, before any is left out.
+    const BoardRequest over = over_the_picture(request);
+    if (board.table_width <= widest) {
+        board.cut_at.reset();
+        if (Placing(over, board.metrics, board.table_width).place_all(request.lines, board))
+            return covering(std::move(board), request);
+    }
+    for (const int cut : cuts) {
+        board.cut_at = cut;
+        if (Placing(over, board.metrics, cut).place_all(request.lines, board))
+            return covering(std::move(board), request);
+    }
+    // As many as the room takes, the last place saying how many there are in all: clear of the
+    // picture where that shows as many, else over it.
+    board.cut_at.reset();
     if (shortest < board.table_width) board.cut_at = shortest;
-    Placing(request, board.metrics, std::min(widest, std::max(shortest, board.metrics.summary)))
-        .place_most(request.lines, board);
-    return board;
+    const int width = std::min(widest, std::max(shortest, board.metrics.summary));
+    Board clear = board;
+    Placing(request, clear.metrics, width).place_most(request.lines, clear);
+    Placing(over, board.metrics, width).place_most(request.lines, board);
+    if (clear.places >= board.places) return clear;
+    return covering(std::move(board), request);
 }
 
 }  // namespace tirabel::app

@@ -27,22 +27,22 @@ struct LineRoom {
 struct LineMetrics {
     // The widest entry of each field (the parts of a line between its tabs).
     std::vector<int> fields;
-    int gap = 0;       // between two fields: the font's full-width character
-    int ellipsis = 0;  // "…"
-    int summary = 0;   // the line that says how many there are in all
-    int pitch = 1;     // from the top of one line to the top of the next
-    int baseline = 0;  // from a line's top to its baseline
-    int ink_top = 0;   // from a line's top to the top of its letters
+    int gap = 0;         // between two fields: the font's full-width character
+    int ellipsis = 0;    // "…"
+    int summary = 0;     // the line that says how many there are in all
+    int pitch = 1;       // from the top of one line to the top of the next
+    int baseline = 0;    // from a line's top to its baseline
+    int ink_top = 0;     // from a line's top to the top of its letters
     int ink_bottom = 0;  // from a line's top to the bottom of its letters
     bool operator==(const LineMetrics&) const = default;
 };
 
 struct BoardRequest {
-    qint64 lines = 0;      // how many lines there are to place
-    int top = 0;           // where the first line starts, set as any label sets its lines
-    int label_width = 0;   // one column at the largest size spans the label, as any label's lines do
-    int largest = 0;       // the font's own pixel size: never larger
-    int smallest = 0;      // the floor: never smaller, and said where it is not enough
+    qint64 lines = 0;              // how many lines there are to place
+    int top = 0;                   // where the first line starts, set as any label sets its lines
+    int label_width = 0;           // one column at the largest size spans the label, as any label's lines do
+    int largest = 0;               // the font's own pixel size: never larger
+    int smallest = 0;              // the floor: never smaller, and said where it is not enough
     std::optional<LineRoom> room;  // none: every line in one column, at the largest size
 };
 
@@ -84,8 +84,9 @@ struct Board {
 
 // The largest size from `request.largest` down to `request.smallest` at which every line has a
 // place whole and clear of the room's keep_clear area. Failing that, at the smallest size, lines
-// cut to the room or to fewer fields (never fewer than two), clear of it; then over it; then as
-// many as the room takes. `measure` gives the lines' metrics at a pixel size.
+// cut to the room or to fewer fields (never fewer than two), clear of it; then the same over it,
+// whole first (the winners matter more than the picture); then as many as the room takes, over
+// it where that shows more. `measure` gives the lines' metrics at a pixel size.
 Board lay_out_board(const BoardRequest& request, const std::function<LineMetrics(int size)>& measure);
 
 }  // namespace tirabel::app

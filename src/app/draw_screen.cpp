@@ -156,7 +156,9 @@ void WindowDrawScreen::plan_winner_lines(std::int32_t lines, const std::array<st
                 }
             });
             known->font = font;
-            known->fields = widest.widest();
+            // What nearly every entry needs: one line pasted wrong must not narrow the board
+            // for everyone else; it is cut where it is shown.
+            known->fields = widest.typical();
         }
         // The designated names take their places too, whether or not the list holds them.
         std::vector<QStringList> fields = known->fields;
@@ -176,9 +178,9 @@ int WindowDrawScreen::winner_font_points() const {
 }
 
 void WindowDrawScreen::set_winner_height(int pixels) {
-    QWidget* label = window_.control(QStringLiteral("透明标签_中奖人"));
+    auto* label = window_.control<TransparentLabel>(QStringLiteral("透明标签_中奖人"));
     // Qt caps widget sizes; a huge batch gives the largest label Qt allows.
-    label->resize(label->width(), std::clamp(pixels, 0, QWIDGETSIZE_MAX));
+    label->set_text_height(std::clamp(pixels, 0, QWIDGETSIZE_MAX));
 }
 
 void WindowDrawScreen::set_progress_text(std::string_view text, bool fit_width) {

@@ -67,8 +67,8 @@ private:
     const std::string* results_ = nullptr;
     std::size_t mirrored_ = 0;  // bytes of results_text already in the box 结果
     bool flush_scheduled_ = false;
-    // The widest entries of the pool's fields, for the font they were found with: the pool
-    // only shrinks during a run, so what was widest stays a bound.
+    // The widest entries of the pool's fields that nearly every entry needs, for the font they
+    // were found with: found once, so the columns stand still while the pool shrinks.
     struct PoolWidest {
         QFont font;
         std::vector<QStringList> fields;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -145,13 +146,14 @@ const TransparentLabel::Plan& TransparentLabel::plan() const {
     const std::optional<LineRoom> room = room_ ? std::optional(room_()) : std::nullopt;
     const quint64 source = source_ ? source_id_ : 0;
     const QString all = source ? QString() : text();
-    if (plan_ && plan_->font == font() && plan_->size == size() && plan_->alignment == alignment() &&
+    const QSize size(width(), planned_height());
+    if (plan_ && plan_->font == font() && plan_->size == size && plan_->alignment == alignment() &&
         plan_->device_ratio == devicePixelRatioF() && plan_->room == room && plan_->source == source &&
         plan_->text == all)
         return *plan_;
     // The prize picture or the selector moved under lines already shown, or the font or the
     // label changed: they all move. (A new text repaints where it changes by itself.)
-    if (plan_ && (plan_->font != font() || plan_->size != size() || plan_->alignment != alignment() ||
+    if (plan_ && (plan_->font != font() || plan_->size != size || plan_->alignment != alignment() ||
                   plan_->device_ratio != devicePixelRatioF() || plan_->room != room))
         const_cast<TransparentLabel*>(this)->update();
     const quint64 generation = plan_ ? plan_->generation + 1 : 1;
@@ -159,7 +161,7 @@ const TransparentLabel::Plan& TransparentLabel::plan() const {
     Plan& p = *plan_;
     p.generation = generation;
     p.font = font();
-    p.size = size();
+    p.size = size;
     p.alignment = alignment();
     p.device_ratio = devicePixelRatioF();
     p.room = room;
@@ -196,15 +198,16 @@ const TransparentLabel::Plan& TransparentLabel::plan() const {
     // label's height asks for it.
     const QFontMetrics fm(font());
     const qint64 n = std::max<qint64>(1, lines);
-    qint64 pitch = fm.lineSpacing() * n > height() ? fm.lineSpacing() : drawn_line_height(sample, font());
-    if (pitch * n > height()) {
-        pitch = std::max<qint64>(1, height() / n);
+    const qint64 text_height = size.height();
+    qint64 pitch = fm.lineSpacing() * n > text_height ? fm.lineSpacing() : drawn_line_height(sample, font());
+    if (pitch * n > text_height) {
+        pitch = std::max<qint64>(1, text_height / n);
         p.squeezed = true;
     }
     const qint64 total = pitch * n;
     qint64 top = 0;
-    if (alignment() & Qt::AlignVCenter) top = (height() - total) / 2;
-    if (alignment() & Qt::AlignBottom) top = height() - total;
+    if (alignment() & Qt::AlignVCenter) top = (text_height - total) / 2;
+    if (alignment() & Qt::AlignBottom) top = text_height - total;
 
     BoardRequest request;
     request.lines = lines;
@@ -226,7 +229,48 @@ const TransparentLabel::Plan& TransparentLabel::plan() const {
     QList<qreal> tabs;
     for (std::size_t j = 1; j < p.board.field_x.size(); ++j) tabs.append(p.board.field_x[j]);
     pictures_.set_format(p.shown_font, tabs);
+    // A new board (the prize picture moved, the window changed) may need another height.
+    if (text_height_ && height() == fitted_height_ && needed_height(p) != height() && !refit_pending_) {
+        refit_pending_ = true;
+        auto* self = const_cast<TransparentLabel*>(this);
+        QTimer::singleShot(0, self, [self] {
+            self->refit_pending_ = false;
+            if (self->text_height_ && self->height() == self->fitted_height_) self->fit_height();
+        });
+    }
     return p;
+}
+
+int TransparentLabel::planned_height() const {
+    return text_height_ && height() == fitted_height_ ? *text_height_ : height();
+}
+
+int TransparentLabel::needed_height(const Plan& plan) const {
+    const int asked = plan.size.height();
+    const Board& b = plan.board;
+    if (b.as_any_label() || !plan.room || b.places <= 0) return asked;
+    qint64 rows = b.places;
+    if (!b.cells.empty()) {
+        rows = 0;
+        for (const QPoint& c : b.cells) rows = std::max<qint64>(rows, c.y() + 1);
+    }
+    // The last row's box and what its letters may reach beyond it; never past the room, which
+    // ends where the level selector's row begins.
+    const qint64 last = b.top + rows * b.metrics.pitch + plan.overhang;
+    return static_cast<int>(std::clamp<qint64>(last, asked, std::max(asked, plan.room->bottom)));
+}
+
+void TransparentLabel::set_text_height(int pixels) {
+    text_height_ = pixels;
+    fit_height();
+}
+
+void TransparentLabel::fit_height() {
+    // The plan is made for the height asked, whatever the label's own is now.
+    fitted_height_ = height();
+    const int needed = std::min(needed_height(plan()), QWIDGETSIZE_MAX);
+    fitted_height_ = needed;
+    if (needed != height()) resize(width(), needed);
 }
 
 LineMetrics TransparentLabel::measure(const Plan& plan, const std::vector<QStringList>& widest,
@@ -294,20 +338,36 @@ const TransparentLabel::Lines& TransparentLabel::lay_out() const {
 QString TransparentLabel::shown_text(const Lines& l, qint64 i) const {
     const QString& text = l.lines.at(static_cast<qsizetype>(i));
     const Board& b = plan_->board;
-    if (!b.cut_at || i == l.count_line) return text;
+    // Columns sized from a line source are as wide as nearly every entry needs, not as the
+    // widest: the rare longer field is cut to its own column.
+    const bool columns = plan_->source != 0;
+    if ((!b.cut_at && !columns) || i == l.count_line) return text;
+    const QFontMetricsF fm(plan_->shown_font);
+    // Letters round differently at each size: a field a hair wider than its column is not cut.
+    const qreal slack = b.metrics.gap / 4.0;
+    const qreal cut = b.cut_at ? *b.cut_at : b.table_width + slack;
+    const std::vector<int>& column = b.metrics.fields;
+    if (b.field_x.size() <= 1 || !text.contains(QLatin1Char('\t'))) {
+        const qreal room = b.cut_at ? *b.cut_at : b.table_width;
+        return fm.horizontalAdvance(text) <= room + (b.cut_at ? 0 : slack)
+                   ? text
+                   : fm.elidedText(text, Qt::ElideRight, room);
+    }
     // Wider than the room even at the smallest size: the leading fields, which say who won,
     // stay whole, and the line ends with an ellipsis where the room does.
-    const QFontMetricsF fm(plan_->shown_font);
-    const qreal cut = *b.cut_at;
-    if (b.field_x.size() <= 1 || !text.contains(QLatin1Char('\t')))
-        return fm.horizontalAdvance(text) <= cut ? text : fm.elidedText(text, Qt::ElideRight, cut);
     const QStringList fields = text.split(QLatin1Char('\t'));
     const QString ellipsis = QStringLiteral("…");
     QStringList shown;
     for (qsizetype j = 0; j < fields.size(); ++j) {
-        const qreal x =
-            static_cast<std::size_t>(j) < b.field_x.size() ? b.field_x[static_cast<std::size_t>(j)] : cut;
-        if (x + fm.horizontalAdvance(fields[j]) <= cut) {
+        const auto k = static_cast<std::size_t>(j);
+        const qreal x = k < b.field_x.size() ? b.field_x[k] : cut;
+        const qreal width = fm.horizontalAdvance(fields[j]);
+        if (columns && k < column.size() && width > column[k] + slack && x + column[k] <= cut) {
+            const QString elided = fm.elidedText(fields[j], Qt::ElideRight, column[k]);
+            shown.append(elided.isEmpty() ? ellipsis : elided);
+            continue;
+        }
+        if (x + width <= cut) {
             shown.append(fields[j]);
             continue;
         }
@@ -398,6 +458,11 @@ std::vector<std::pair<qreal, qreal>> TransparentLabel::field_spans(qint64 i) con
         spans.emplace_back(left, left + part.piece->advance);
     }
     return spans;
+}
+
+bool TransparentLabel::covers_keep_clear() const {
+    lay_out();
+    return covering_;
 }
 
 QFont TransparentLabel::shown_font() const { return plan().shown_font; }

@@ -38,12 +38,20 @@ public:
     };
     void set_line_source(LineSource source);
 
+    // The height the lines are set in, as a batch asks for it: so many pixels a line. The label
+    // itself is as tall, or taller where its board has rows below that height (lines set in
+    // columns beside the prize picture step around it): a label paints only within itself,
+    // and a line it cannot paint is a winner nobody sees.
+    void set_text_height(int pixels);
+
     // The lines as they are laid out: cut to the room, the last one perhaps the count of all;
     // where line i of them draws; and where each of its fields begins and ends as set, across
     // the label.
     QStringList shown_lines() const;
     QRect line_bounds(qint64 i) const;
     std::vector<std::pair<qreal, qreal>> field_spans(qint64 i) const;
+    // Whether the lines laid out cover the room's keep_clear area (they could not all go beside it).
+    bool covers_keep_clear() const;
     // The font the lines are drawn in, and the smallest size they are ever set at, in pixels.
     QFont shown_font() const;
     int smallest_size() const;
@@ -107,6 +115,12 @@ private:
     };
 
     const Plan& plan() const;
+    // The height the text is set in: the one asked for while the label keeps the height it was
+    // given for it, else the label's own.
+    int planned_height() const;
+    // How tall the label must be to paint every line of the plan.
+    int needed_height(const Plan& plan) const;
+    void fit_height();
     const Lines& lay_out() const;
     LineMetrics measure(const Plan& plan, const std::vector<QStringList>& widest, const QString& sample,
                         qint64 lines, int size, int largest_pitch) const;
@@ -117,6 +131,9 @@ private:
 
     std::function<LineRoom()> room_;
     std::optional<LineSource> source_;
+    std::optional<int> text_height_;
+    int fitted_height_ = -1;  // the label's height set for text_height_
+    mutable bool refit_pending_ = false;
     quint64 source_id_ = 0;
     mutable bool covering_ = false;
     mutable std::optional<Plan> plan_;

@@ -20,7 +20,9 @@ WidestFields::WidestFields(const QFont& font, int keep)
     : font_(font),
       keep_(std::max(1, keep)),
       unit_advance_(0x10000, kUnknown),
-      gbk_advance_(0x10000, kUnknown) {}
+      gbk_advance_(0x10000, kUnknown) {
+    character_ = std::max(1.0f, advance(QStringLiteral("中")));
+}
 
 float WidestFields::advance(const QString& character) {
     return static_cast<float>(QFontMetricsF(font_).horizontalAdvance(character));
@@ -31,17 +33,37 @@ float WidestFields::threshold(std::size_t field) const {
     return fields_[field].back().width;
 }
 
-void WidestFields::keep(std::size_t field, float width, const QString& text) {
-    if (field >= fields_.size()) fields_.resize(field + 1);
-    std::vector<Kept>& kept = fields_[field];
+void WidestFields::keep_in(std::vector<Kept>& kept, float width, const QString& text) const {
     const auto at =
         std::upper_bound(kept.begin(), kept.end(), width, [](float w, const Kept& k) { return w > k.width; });
     kept.insert(at, Kept{width, text});
     if (kept.size() > static_cast<std::size_t>(keep_)) kept.pop_back();
 }
 
+void WidestFields::keep(std::size_t field, float width, const QString& text) {
+    if (field >= fields_.size()) fields_.resize(field + 1);
+    keep_in(fields_[field], width, text);
+}
+
+WidestFields::Band& WidestFields::counted(std::size_t field, float width) {
+    if (field >= bands_.size()) bands_.resize(field + 1);
+    std::vector<Band>& bands = bands_[field];
+    if (bands.empty()) bands.resize(kBandsPerCharacter * kBandCharacters + 1);
+    const auto at = static_cast<std::size_t>(
+        std::clamp(width / character_ * kBandsPerCharacter, 0.0f, float(bands.size() - 1)));
+    Band& band = bands[at];
+    ++band.count;
+    return band;
+}
+
+bool WidestFields::wanted(const Band& band, float width) const {
+    return band.widest.size() < static_cast<std::size_t>(keep_) || width > band.widest.back().width;
+}
+
 void WidestFields::keep_gbk(std::size_t field, float width, std::string_view text) {
     // Most entries are no wider than those kept: only the few that are become text.
+    Band& band = counted(field, width);
+    if (wanted(band, width)) keep_in(band.widest, width, from_gbk(text));
     if (width > threshold(field)) keep(field, width, from_gbk(text));
 }
 
@@ -94,6 +116,8 @@ void WidestFields::add(const QString& line) {
     qsizetype start = 0;
     float width = 0;
     auto end_field = [&](qsizetype end) {
+        Band& band = counted(field, width);
+        if (wanted(band, width)) keep_in(band.widest, width, line.mid(start, end - start));
         if (width > threshold(field)) keep(field, width, line.mid(start, end - start));
         ++field;
         width = 0;
@@ -127,6 +151,40 @@ std::vector<QStringList> WidestFields::widest() const {
         widest.push_back(std::move(texts));
     }
     return widest;
+}
+
+std::vector<QStringList> WidestFields::typical() const {
+    std::vector<QStringList> typical;
+    typical.reserve(fields_.size());
+    for (std::size_t field = 0; field < fields_.size(); ++field) {
+        if (field >= bands_.size()) {
+            typical.emplace_back();
+            continue;
+        }
+        const std::vector<Band>& bands = bands_[field];
+        qint64 all = 0;
+        for (const Band& band : bands) all += band.count;
+        // The width 95 entries in 100 need: the top of the band the 95th percentile falls in.
+        const qint64 nearly_all = (all * 95 + 99) / 100;
+        float needed = 0;
+        qint64 seen = 0;
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            seen += bands[b].count;
+            if (seen >= nearly_all) {
+                needed = float(b + 1) / kBandsPerCharacter * character_;
+                break;
+            }
+        }
+        const float limit =
+            all == 0 ? std::numeric_limits<float>::infinity() : std::max(2 * needed, needed + 4 * character_);
+        // The widest entries within the limit, band by band from the widest.
+        QStringList texts;
+        for (auto b = bands.rbegin(); b != bands.rend() && texts.size() < keep_; ++b)
+            for (const Kept& k : b->widest)
+                if (k.width <= limit && texts.size() < keep_) texts.append(k.text);
+        typical.push_back(std::move(texts));
+    }
+    return typical;
 }
 
 }  // namespace tirabel::app

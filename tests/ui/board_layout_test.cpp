@@ -37,6 +37,7 @@ struct BoardCase {
     bool all_shown;
     int fields_whole;  // shown whole before the cut (0: none cut)
     bool cut_to_room = false;
+    bool over_picture = false;  // winners take the picture's places rather than be left out
 };
 
 void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.what; }
@@ -78,6 +79,8 @@ TEST_P(BoardLayoutTest, EveryLineHasAPlaceInTheRoomClearOfThePicture) {
     } else {
         EXPECT_FALSE(board.cut_at);
     }
+    EXPECT_EQ(board.covers_keep_clear, c.over_picture);
+    if (c.over_picture) EXPECT_EQ(board.size, 21) << "the picture covered above the floor";
     if (c.as_any_label) return;
     // Each place within the room, its letters above the room's bottom, clear of the picture,
     // and no two places the same.
@@ -88,7 +91,7 @@ TEST_P(BoardLayoutTest, EveryLineHasAPlaceInTheRoomClearOfThePicture) {
         EXPECT_GE(cell.left(), margin) << "line " << i;
         EXPECT_LE(cell.right(), c.room.width() - margin) << "line " << i;
         EXPECT_LE(cell.top() + board.metrics.ink_bottom, c.room.height()) << "line " << i;
-        EXPECT_FALSE(cell.intersects(c.picture)) << "line " << i;
+        if (!c.over_picture) EXPECT_FALSE(cell.intersects(c.picture)) << "line " << i;
         EXPECT_TRUE(taken.insert({cell.x(), cell.y()}).second) << "line " << i;
     }
 }
@@ -108,12 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
                   true, 0},
         BoardCase{"twenty of eight fields on a projector: number, name, department", {3.5, 3, 5, 6, 6, 2, 14, 10},
                   20, {1280, 305}, QRect(910, 67, 270, 220), 53, false, false, true, 3},
-        BoardCase{"fifty of eight fields on a projector: the screen fills up", {3.5, 3, 5, 6, 6, 2, 14, 10}, 50,
-                  {1280, 305}, QRect(910, 67, 270, 220), 53, false, false, false, 2},
+        BoardCase{"fifty of eight fields on a projector: number and name, over the picture",
+                  {3.5, 3, 5, 6, 6, 2, 14, 10}, 50, {1280, 305}, QRect(910, 67, 270, 220), 53, false, false, true,
+                  2, false, true},
         BoardCase{"one line wider than the screen", {3.5, 3, 5, 6, 6, 2, 14, 10, 20, 20}, 1, {1024, 364},
                   QRect(728, 100, 270, 220), 53, false, false, true, 0, true},
         BoardCase{"a hundred thousand: the screen fills up", {6}, 100000, {1920, 670}, kRightPicture, 53, false,
-                  false, false, 0}),
+                  false, false, 0, false, true},
+        BoardCase{"fifty on a laptop: over the picture rather than left out", {3.5, 3, 5}, 50, {1366, 330},
+                  QRect(960, 60, 270, 220), 53, false, false, true, 2, false, true}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

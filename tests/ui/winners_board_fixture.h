@@ -4,8 +4,11 @@
 // smaller than the board's floor, their fields in aligned columns a full-width character
 // apart, above the level selector's row and clear of the prize picture.
 #include <QComboBox>
+#include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <array>
 #include <map>
 #include <string>
 
@@ -17,8 +20,11 @@
 
 namespace tirabel::testing {
 
-// The kinds of list a company brings, one entry a line.
-enum class Entries { one_field, three_fields, eight_fields, long_name };
+// The kinds of list a company brings, one entry a line. The last two are the three-field list
+// with one more line, gone wrong: a note pasted into its name, or a department spelt out in full.
+enum class Entries { one_field, three_fields, eight_fields, long_name, outlier_name, outlier_department };
+
+inline constexpr int kListLength = 60;
 
 inline std::string entry_of(Entries kind, int i) {
     static const char* const surnames[] = {"赵", "钱", "孙", "李", "周", "吴", "郑", "王", "冯", "陈"};
@@ -37,6 +43,17 @@ inline std::string entry_of(Entries kind, int i) {
                    "\t上海市浦东新区世纪大道100号\tuser" + std::to_string(i) + "@example.com";
         case Entries::long_name:
             return "欧阳" + std::string("诸葛司马上官皇甫尉迟公孙慕容长孙") + std::to_string(1000 + i);
+        case Entries::outlier_name:
+        case Entries::outlier_department: {
+            if (i <= kListLength) return entry_of(Entries::three_fields, i);
+            std::string note;
+            while (note.size() < 200 * 3) note += "此人已调往外地分公司请核实后再发奖品";  // 200 characters
+            std::string department;
+            while (department.size() < 60 * 3) department += "华东区域营销中心渠道拓展与客户关系管理科";
+            if (kind == Entries::outlier_name)
+                return number + "\t" + note.substr(0, 200 * 3) + "\t" + departments[1];
+            return number + "\t" + name + "\t" + department.substr(0, 60 * 3);
+        }
     }
     return {};
 }
@@ -45,15 +62,20 @@ class WinnersBoardFixture : public WindowFixture {
 protected:
     // The names in a colour nothing else on the screen has.
     static constexpr QRgb kInk = qRgb(255, 0, 255);
-    // Four levels, batches of 1, 5, 20 and 50, repeats allowed so every batch is full.
-    static constexpr int kBatches[] = {1, 5, 20, 50};
+    // Four levels, batches of 1, 5, 20 and 50 unless a test asks for others, repeats allowed so
+    // every batch is full.
+    std::array<int, 4> batches_ = {1, 5, 20, 50};
 
     // Starts on a screen of `screen` points with a list of `kind` and the names' font stored at
     // `points` (0: the design's size).
     void start_with(QSize screen, Entries kind, int points, bool picture) {
         std::string list;
-        for (int i = 1; i <= 60; ++i) list += entry_of(kind, i) + "\r\n";
+        const bool outlier = kind == Entries::outlier_name || kind == Entries::outlier_department;
+        for (int i = 1; i <= kListLength + (outlier ? 1 : 0); ++i) list += entry_of(kind, i) + "\r\n";
         write_gbk("抽奖号码库.txt", list);
+        // The run folder stays from one start to the next: a board without a picture must not
+        // find the last one's.
+        QDir(dir.qfile("奖品图片")).removeRecursively();
         if (picture)
             for (int k = 1; k <= 4; ++k)
                 dir.write("奖品图片/" + std::to_string(k) + ".jpg",
@@ -61,8 +83,8 @@ protected:
         std::string config = "[zbt]\r\n是否允许重复=真\r\n禁用特效=真\r\n";
         const char* levels[] = {"特等奖", "一等奖", "二等奖", "三等奖"};
         for (int k = 0; k < 4; ++k)
-            config += std::string(levels[k]) + "=" + levels[k] + "\r\n" + levels[k] + "人数=100000\r\n" + levels[k] +
-                      "一次抽取人数=" + std::to_string(kBatches[k]) + "\r\n";
+            config += std::string(levels[k]) + "=" + levels[k] + "\r\n" + levels[k] + "人数=100000\r\n" +
+                      levels[k] + "一次抽取人数=" + std::to_string(batches_[k]) + "\r\n";
         config += "[yanse]\r\n中奖人字体=宋体\r\n中奖人字体大小=" + std::to_string(points ? points : 40) +
                   "\r\n中奖人字体颜色=" + std::to_string(0xff00ff) + "\r\n";
         write_gbk("peizhi.a", config);
@@ -75,7 +97,8 @@ protected:
         console::select_level(*window);
         tp.clock.on_process_events([this](int) { c<app::ImageButton>("超级按钮_停止")->click(); });
         c<app::ImageButton>("超级按钮_开始")->click();
-        QCoreApplication::processEvents();  // a long batch reaches the label when the screen is next looked at
+        QCoreApplication::processEvents();  // a long batch reaches the label when the screen is next looked
+                                            // at
     }
 
     app::TransparentLabel* names() const { return c<app::TransparentLabel>("透明标签_中奖人"); }
@@ -83,7 +106,8 @@ protected:
     // Where the names may go on the window: its whole width, from the label's top to the
     // level selector's row.
     QRect room() const {
-        const int row = std::min({w("组合框1")->y(), w("透明标签_奖项等级")->y(), w("透明标签_抽取进度")->y()});
+        const int row =
+            std::min({w("组合框1")->y(), w("透明标签_奖项等级")->y(), w("透明标签_抽取进度")->y()});
         return QRect(QPoint(0, names()->y()), QPoint(window->width() - 1, row - 1));
     }
 
@@ -93,9 +117,9 @@ protected:
                                           << (picture ? "picture" : "no picture"));
         start_with(screen, list, points, picture);
         for (int level = 0; level < 4; ++level) {
-            SCOPED_TRACE(::testing::Message() << "batch " << kBatches[level]);
+            SCOPED_TRACE(::testing::Message() << "batch " << batches_[level]);
             draw(level);
-            expect_every_winner_in_sight(kBatches[level], picture);
+            expect_every_winner_in_sight(batches_[level], picture);
         }
         window.reset();
         pool.clear();
@@ -103,7 +127,8 @@ protected:
 
     // Everything the hall should see of a batch of `batch` winners.
     void expect_every_winner_in_sight(int batch, bool picture) {
-        const QStringList winners = QString::fromStdString(text("透明标签_中奖人")).split("\r\n", Qt::SkipEmptyParts);
+        const QStringList winners =
+            QString::fromStdString(text("透明标签_中奖人")).split("\r\n", Qt::SkipEmptyParts);
         ASSERT_EQ(winners.size(), batch);
         const QStringList shown = names()->shown_lines();
         const QFont font = names()->shown_font();
@@ -119,14 +144,34 @@ protected:
             ASSERT_EQ(shown.size(), batch);
         }
         // Each line shown is the winner's entry, whole or cut after some of its fields; never
-        // fewer than the first two (or the first one cut where the room ends).
+        // fewer than the first two (or the first one cut where the room ends). A field longer
+        // than nearly every other of its column is cut on its own, with "…".
         const qsizetype whole = count_line ? shown.size() - 1 : shown.size();
         for (qsizetype i = 0; i < whole; ++i) {
             const QStringList fields = winners[i].split('\t'), seen = shown[i].split('\t');
             if (seen == fields) continue;
-            EXPECT_TRUE(seen.back().endsWith(QStringLiteral("…"))) << shown[i].toStdString();
+            if (seen.size() < fields.size())
+                EXPECT_TRUE(seen.back().endsWith(QStringLiteral("…"))) << shown[i].toStdString();
             EXPECT_GE(seen.size(), std::min<qsizetype>(2, fields.size())) << shown[i].toStdString();
-            for (qsizetype j = 0; j + 1 < seen.size(); ++j) EXPECT_EQ(seen[j], fields[j]);
+            for (qsizetype j = 0; j < seen.size() && j < fields.size(); ++j) {
+                if (seen[j] == fields[j]) continue;
+                ASSERT_TRUE(seen[j].endsWith(QStringLiteral("…")))
+                    << shown[i].toStdString() << ", field " << j;
+                EXPECT_TRUE(fields[j].startsWith(seen[j].chopped(1)))
+                    << shown[i].toStdString() << ", field " << j;
+            }
+        }
+
+        // Every line shown is whole on the label: a line the label cannot paint is a winner the
+        // hall does not see, with nothing saying so.
+        const int pad = QFontMetrics(font).height() / 16 + 2;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QRect bounds = names()->line_bounds(i);
+            if (bounds.isEmpty()) continue;
+            EXPECT_TRUE(names()->rect().contains(bounds.adjusted(pad, pad, -pad, -pad)))
+                << "line " << i << " of " << shown.size()
+                << " cut by the label's edge: " << shown[i].toStdString() << " at y " << bounds.y() << ".."
+                << bounds.bottom() << ", label height " << names()->height();
         }
 
         // The fields of each column of a table start at one x, a full-width character apart.
@@ -162,7 +207,51 @@ protected:
         EXPECT_GT(ink, 0) << "no names on the screen";
         EXPECT_EQ(outside, 0) << "names' pixels outside the room " << room.x() << "," << room.y() << " "
                               << room.width() << "x" << room.height() << " (label " << label.y() << ")";
-        EXPECT_EQ(on_picture, 0) << "names' pixels on the prize picture";
+        // The picture gives way to winners only where they would not all have a place otherwise.
+        if (names()->covers_keep_clear())
+            EXPECT_EQ(size, names()->smallest_size()) << "the picture covered by names above the floor";
+        else
+            EXPECT_EQ(on_picture, 0) << "names' pixels on the prize picture";
+    }
+
+    // What a board shows of a batch: the size of its letters, how many winners have a place of
+    // their own, whether the last place counts them all, and the most fields a line keeps.
+    struct Shape {
+        int size = 0;
+        qsizetype winners = 0;
+        bool count_line = false;
+        qsizetype fields = 0;
+        bool operator==(const Shape&) const = default;
+        friend void PrintTo(const Shape& s, std::ostream* os) {
+            *os << s.winners << " winners" << (s.count_line ? " and a count line" : "") << " at " << s.size
+                << " px, up to " << s.fields << " fields";
+        }
+    };
+    Shape shape() const {
+        const QStringList shown = names()->shown_lines();
+        Shape s;
+        s.size = QFontInfo(names()->shown_font()).pixelSize();
+        s.count_line = !shown.isEmpty() && shown.back().startsWith(QStringLiteral("……等共"));
+        s.winners = shown.size() - (s.count_line ? 1 : 0);
+        for (qsizetype i = 0; i < s.winners; ++i) s.fields = std::max(s.fields, shown[i].count('\t') + 1);
+        return s;
+    }
+
+    // Every batch drawn as expect_every_batch_in_sight does, and the shape of each board.
+    std::vector<Shape> shapes_of_every_batch(QSize screen, Entries list, int points, bool picture) {
+        SCOPED_TRACE(::testing::Message() << "list " << static_cast<int>(list) << ", " << points << " pt, "
+                                          << (picture ? "picture" : "no picture"));
+        std::vector<Shape> shapes;
+        start_with(screen, list, points, picture);
+        for (int level = 0; level < 4; ++level) {
+            SCOPED_TRACE(::testing::Message() << "batch " << batches_[level]);
+            draw(level);
+            expect_every_winner_in_sight(batches_[level], picture);
+            shapes.push_back(shape());
+        }
+        window.reset();
+        pool.clear();
+        return shapes;
     }
 };
 

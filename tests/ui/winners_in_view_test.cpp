@@ -14,7 +14,8 @@ class WinnersInViewTest : public WinnersBoardFixture {};
 
 TEST_F(WinnersInViewTest, EveryBatchOfEveryListIsInSightOnEveryScreen) {
     const QSize screens[] = {{1920, 1080}, {1280, 720}, {1024, 768}};
-    const Entries lists[] = {Entries::one_field, Entries::three_fields, Entries::eight_fields, Entries::long_name};
+    const Entries lists[] = {Entries::one_field, Entries::three_fields, Entries::eight_fields,
+                             Entries::long_name};
     const int sizes[] = {0, 200, 999};  // points; 0: the design's
     for (const QSize screen : screens)
         for (const Entries list : lists)
@@ -23,6 +24,29 @@ TEST_F(WinnersInViewTest, EveryBatchOfEveryListIsInSightOnEveryScreen) {
                     SCOPED_TRACE(::testing::Message() << screen.width() << "x" << screen.height());
                     expect_every_batch_in_sight(screen, list, points, picture);
                 }
+}
+
+// The screens of the halls that still lost winners: a laptop's, a portrait display's and an old
+// projector's; each batch with the prize picture, and with a list that has one line gone
+// wrong. Neither the picture nor the one line may cost anyone else a place, a field or a size:
+// the board of the list with the outlier is the board of the list without it, and a winner
+// shown without the picture is shown with it.
+TEST_F(WinnersInViewTest, NeitherOneLongLineNorThePictureTakesTheBoardFromTheOtherWinners) {
+    const QSize screens[] = {{1366, 768}, {1080, 1920}, {800, 600}};
+    const Entries outliers[] = {Entries::outlier_name, Entries::outlier_department};
+    batches_ = {1, 16, 20, 50};  // sixteen: a portrait screen's board steps around the picture
+    for (const QSize screen : screens) {
+        SCOPED_TRACE(::testing::Message() << screen.width() << "x" << screen.height());
+        const std::vector<Shape> plain = shapes_of_every_batch(screen, Entries::three_fields, 0, false);
+        const std::vector<Shape> pictured = shapes_of_every_batch(screen, Entries::three_fields, 0, true);
+        for (std::size_t b = 0; b < plain.size(); ++b)
+            EXPECT_EQ(pictured[b].winners, plain[b].winners)
+                << "batch " << batches_[b] << ": winners left out for the picture's sake";
+        for (const Entries list : outliers)
+            for (const bool picture : {false, true})
+                EXPECT_EQ(shapes_of_every_batch(screen, list, 0, picture), picture ? pictured : plain)
+                    << "list " << static_cast<int>(list) << (picture ? ", picture" : "");
+    }
 }
 
 TEST_F(WinnersInViewTest, OnAProjectorAHandfulOfWinnersIsShownWholeNearTheFontChosen) {
@@ -46,7 +70,8 @@ TEST_F(WinnersInViewTest, AListWithoutTabsOnTheDesignScreenIsSetAsAnyLabelSetsIt
     for (qint64 i = 0; i < 5; ++i) {
         const QRect bounds = names()->line_bounds(i);
         EXPECT_NEAR(bounds.center().x(), names()->width() / 2, 2) << i;
-        EXPECT_TRUE(QRect(0, static_cast<int>(i) * pitch, names()->width(), pitch).contains(bounds.center())) << i;
+        EXPECT_TRUE(QRect(0, static_cast<int>(i) * pitch, names()->width(), pitch).contains(bounds.center()))
+            << i;
     }
 }
 
@@ -102,7 +127,7 @@ TEST_F(WinnersInViewTest, AForfeitRedrawsOnlyTheLastWinnersLine) {
     EXPECT_TRUE(log.painted.boundingRect().contains(bounds[4])) << "the forfeited line is still shown";
 }
 
-TEST_F(WinnersInViewTest, ABatchTooBigForTheScreenFillsItAndSaysHowManyInAll) {
+TEST_F(WinnersInViewTest, ABatchTooBigForTheScreenFillsItOverThePictureAndSaysHowManyInAll) {
     start_with({1920, 1080}, Entries::one_field, 0, true);
     draw(0);
     ASSERT_TRUE(w("图片框_奖品")->isVisibleTo(window.get()));
@@ -122,12 +147,17 @@ TEST_F(WinnersInViewTest, ABatchTooBigForTheScreenFillsItAndSaysHowManyInAll) {
     EXPECT_EQ(shown.front(), QStringLiteral("A1 参会嘉宾1"));
     EXPECT_EQ(shown[shown.size() - 2], QStringLiteral("A%1 参会嘉宾%1").arg(shown.size() - 1));
     EXPECT_EQ(QFontInfo(names()->shown_font()).pixelSize(), names()->smallest_size());
+    // Winners come before the picture: the lines take its places too, and the board says so,
+    // so the window puts them in front of it.
+    EXPECT_TRUE(names()->covers_keep_clear());
     const QRect room = this->room();
+    bool over_picture = false;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QRect bounds = names()->line_bounds(i).translated(names()->pos());
         EXPECT_TRUE(room.contains(bounds.center())) << shown[i].toStdString();
-        EXPECT_FALSE(bounds.intersects(w("图片框_奖品")->geometry())) << shown[i].toStdString();
+        over_picture = over_picture || bounds.intersects(w("图片框_奖品")->geometry());
     }
+    EXPECT_TRUE(over_picture);
 }
 
 }  // namespace
