@@ -85,14 +85,18 @@ QPoint clear_corner(const QRect& screen, const QSize& size, const QRegion& keep_
         thin_out(*places, 200);
     }
 
-    // The least covered; among equals a room's middle, then the place nearest the screen's
-    // middle, where the operator looks for it.
+    // The least covered; among equals the one that stays out of the area's bounds (a box in a
+    // gap between lines looks as if it hid one), a room's middle, then the place nearest the
+    // screen's middle, where the operator looks for it.
     QPoint best = middle;
-    std::tuple<qint64, bool, qint64> best_score{std::numeric_limits<qint64>::max(), true, 0};
+    std::tuple<qint64, qint64, bool, qint64> best_score{std::numeric_limits<qint64>::max(), 0, true, 0};
     const auto consider = [&](QPoint corner, bool in_a_room) {
         const QPoint d = corner - middle;
-        const std::tuple<qint64, bool, qint64> score{covered(parts, QRect(corner, size)), !in_a_room,
-                                                     qint64{d.x()} * d.x() + qint64{d.y()} * d.y()};
+        const QRect box(corner, size);
+        const QRect in_bounds = box & kept;
+        const std::tuple<qint64, qint64, bool, qint64> score{
+            covered(parts, box), qint64{in_bounds.width()} * in_bounds.height(), !in_a_room,
+            qint64{d.x()} * d.x() + qint64{d.y()} * d.y()};
         if (score < best_score) {
             best_score = score;
             best = corner;

@@ -21,10 +21,11 @@ QScreen* screen_of(const QWidget* owner);
 void centre_on(QWidget& window, QScreen& screen);
 
 // Where a window of `size` goes within `screen` (global coordinates) so that it covers as little
-// of `keep_clear` as it can: in the middle when that covers none of it; else in the middle of the
-// room above, below, left or right of it that is nearest the screen's middle; else wherever it
-// covers the least (nearest the middle among equals). The window stays on the screen; one
-// larger than the screen keeps its top-left corner on it.
+// of `keep_clear` as it can: in the middle when that covers none of it; else out of its bounds,
+// in the middle of the room above, below, left or right of it that is nearest the screen's
+// middle; else in a gap of it, or wherever it covers the least (nearest the middle among
+// equals). The window stays on the screen; one larger than the screen keeps its top-left
+// corner on it.
 QPoint clear_corner(const QRect& screen, const QSize& size, const QRegion& keep_clear);
 
 // Moves the top-level `window` onto `screen`, to clear_corner's place.

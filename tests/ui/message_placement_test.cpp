@@ -139,11 +139,14 @@ TEST_F(MessagePlacementTest, WithoutWinnersOnTheBoardAMessageOpensInTheMiddle) {
 // the least, always on the screen.
 TEST(ClearCorner, TakesTheMiddleOfTheFreeRoomNearestTheScreensMiddle) {
     const QSize box(300, 120);
+    // A portrait board whose short lines leave room beside them.
+    QRegion short_lines = QRegion(100, 300, 800, 50) + QRegion(100, 1300, 800, 50);
+    for (int y = 400; y < 1300; y += 100) short_lines += QRect(100, y, 300, 50);
     const struct {
         const char* what;
         QRect screen;
         QRegion keep_clear;
-        QPoint corner;  // none: only checked to cover the least
+        QPoint corner;
     } cases[] = {
         {"nothing to keep clear", {0, 0, 1366, 768}, {}, {533, 324}},
         {"the middle is free", {0, 0, 1366, 768}, QRegion(0, 0, 1366, 100), {533, 324}},
@@ -166,6 +169,9 @@ TEST(ClearCorner, TakesTheMiddleOfTheFreeRoomNearestTheScreensMiddle) {
          {0, 0, 1366, 768},
          QRegion(0, 0, 1366, 250) + QRegion(0, 250, 600, 518) + QRegion(950, 250, 416, 518),
          {600, 324}},
+        // A box beside the short lines would stand in the board, as if it hid a line: the room
+        // below is free.
+        {"out of the board rather than among its lines", {0, 0, 1080, 1920}, short_lines, {390, 1575}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
