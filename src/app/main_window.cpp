@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegion>
 #include <QScreen>
 
 #include "app/draw_screen.h"
@@ -97,6 +99,13 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     new ResultsCatchUp(results_log_, this);  // a child: it lives as long as the window
     presentation::install_layout_editing(*this);
     presentation::keep_winners_in_view(*this);
+    // A message during a draw must not hide a winner from the hall: boxes open clear of the
+    // lines the board shows (the window's screen permitting).
+    platform_.dialogs.keep_clear_of(
+        [names = QPointer(control<TransparentLabel>(QStringLiteral("透明标签_中奖人")))] {
+            if (!names || !names->isVisible()) return QRegion();
+            return names->text_region().translated(names->mapToGlobal(QPoint(0, 0)));
+        });
     connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,
             [this] { console::select_level(*this); });
     console::keep_list_keys_in_the_list(*this);
@@ -106,7 +115,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
             [this] { draw_cycle_->stop_draw(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { platform_.dialogs.keep_clear_of({}); }
 
 void MainWindow::create_controls() {
     const auto top_centre = Qt::AlignHCenter | Qt::AlignTop;

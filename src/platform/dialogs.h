@@ -1,9 +1,12 @@
 #pragma once
 // Every modal dialog of the program goes through this interface, so tests can script answers
 // and record what was asked.
+#include <QRegion>
 #include <QRgb>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace tirabel::platform {
 
@@ -35,6 +38,15 @@ public:
     virtual std::optional<QString> open_file(const QString& filter) = 0;
     // Font dialog with effects and colour, opened on `initial`; the choice, or nullopt.
     virtual std::optional<FontChoice> choose_font(const FontChoice& initial) = 0;
+
+    // What the hall is reading on the screen, in global coordinates (the winners on the board):
+    // message and OK/Cancel boxes open where they cover none of it, as far as their screen has
+    // room. Asked each time such a box opens; none (an empty function) by default.
+    void keep_clear_of(std::function<QRegion()> area) { keep_clear_ = std::move(area); }
+    QRegion keep_clear() const { return keep_clear_ ? keep_clear_() : QRegion(); }
+
+private:
+    std::function<QRegion()> keep_clear_;
 };
 
 // "图形文件(*.jpg)|*.jpg" -> "图形文件(*.jpg)" (Qt's name filter form), pairs joined by ";;".

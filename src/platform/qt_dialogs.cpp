@@ -113,6 +113,7 @@ void QtDialogs::message(const QString& text, const QString& caption) {
     box.button(QMessageBox::Ok)->setText(kOkText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    box.keep_clear_of(keep_clear());
     box.exec();
 }
 
@@ -124,6 +125,7 @@ bool QtDialogs::ok_cancel(const QString& text, const QString& caption) {
     box.button(QMessageBox::Cancel)->setText(kCancelText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
+    box.keep_clear_of(keep_clear());
     box.exec();
     return box.clickedButton() == box.button(QMessageBox::Ok);
 }

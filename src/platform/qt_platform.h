@@ -14,7 +14,8 @@ class SoundOutput;
 
 class QtDialogs final : public Dialogs {
 public:
-    // Dialogs are owned by and centred on `parent` (may be set later).
+    // Dialogs are owned by `parent` (may be set later) and open on its screen, centred, or
+    // message boxes clear of what the hall is reading (keep_clear_of).
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void set_parent(QWidget* parent) { parent_ = parent; }
     void message(const QString& text, const QString& caption = kDefaultCaption) override;

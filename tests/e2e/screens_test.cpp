@@ -309,5 +309,61 @@ TEST(ProjectorBoardTest, FiveWinnersOfASpreadsheetListAllShowOnA720pProjector) {
     if (::testing::Test::HasFailure()) session.report_failure();
 }
 
+// A batch of 20 that uses the list up, on a laptop and on a portrait screen: the message that
+// says so opens on the screen, over none of the winners, who stay readable while it is up.
+TEST(MessageBesideTheBoardTest, TheListUsedUpMessageCoversNoWinner) {
+    const struct {
+        const char* name;
+        int width, height;
+    } screens[] = {{"1366x768", 1366, 768}, {"1080x1920", 1080, 1920}};
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.name);
+        Session session(s.width, s.height);
+        const char* const names[] = {"赵静明", "钱伟", "孙秀英", "李娜", "周建华", "吴敏"};
+        const char* const departments[] = {"市场部", "人力资源部", "研发部", "客服中心", "销售部"};
+        std::string list;
+        for (int i = 1; i <= 20; ++i)
+            list +=
+                "A" + std::to_string(10000 + i) + "\t" + names[i % 6] + "\t" + departments[i % 5] + "\r\n";
+        session.write_file(kPoolFileName, text::gbk(list));
+        std::string config = text::to_utf8(one_level_config(100, 20));
+        config += "[yanse]\r\n中奖人字体=宋体\r\n中奖人字体大小=40\r\n中奖人字体颜色=16711935\r\n";
+        session.write_file(kConfigFileName, text::gbk(config));
+        session.start_program();
+        const WindowGeometry screen{0, 0, s.width, s.height};
+        std::string seen;
+        ASSERT_FALSE(wait_for_window_at(session, screen, seen).empty()) << "no full-screen window:" << seen;
+
+        // The selector's row sits 40 pixels above the bottom.
+        Session::sleep_ms(500);
+        ASSERT_TRUE(session.click(234, s.height - 30 - 40 + 15, 1));
+        Session::sleep_ms(700);
+        ASSERT_TRUE(session.press_keys({"Home", "Return"}));
+        Session::sleep_ms(700);
+        ASSERT_TRUE(session.press_keys({"Return"}));  // Start has the keyboard once a level is chosen
+        Session::sleep_ms(1000);
+        ASSERT_TRUE(session.press_keys({"Return"}));
+        const auto box = session.find_windows_by_name(kDefaultCaption, 10);
+        ASSERT_EQ(box.size(), 1u) << "no message that the list is used up";
+        Session::sleep_ms(500);
+        const auto g = session.window_geometry(box.front());
+        ASSERT_TRUE(g.has_value());
+        shot_for_review(session, std::string("list-used-up-message-") + s.name);
+        EXPECT_TRUE(g->x >= 0 && g->y >= 0 && g->x + g->width <= s.width && g->y + g->height <= s.height)
+            << *g << " is not all on the screen";
+        ASSERT_TRUE(session.press_keys({"Return"}));
+        ASSERT_TRUE(session.wait_for_window_gone(box.front(), 5s)) << "OK did not close the message";
+        Session::sleep_ms(500);
+        EXPECT_EQ(crlf_lines(session.read_file(kResultsFileName).value_or("")).size(), 20u);
+
+        // The board as it stood behind the box: none of the names' ink where the box was.
+        const fs::path board = session.screenshot("board-after-message");
+        EXPECT_GT(session.colour_pixels(board, screen, "rgb(255,0,255)"), 0) << "no winners on the board";
+        EXPECT_EQ(session.colour_pixels(board, *g, "rgb(255,0,255)"), 0)
+            << "the message at " << *g << " covered winners";
+        if (::testing::Test::HasFailure()) session.report_failure();
+    }
+}
+
 }  // namespace
 }  // namespace tirabel::e2e

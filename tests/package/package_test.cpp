@@ -270,6 +270,10 @@ TEST_F(PackageTest, ControlFieldsNameThePackageAndWhatItNeedsAtRunTime) {
         {"gstreamer1.0-plugins-good", "MP3 background music"},
         {"gstreamer1.0-pulseaudio", "sound output"},
         {"fonts-noto-cjk", "Chinese text"},
+        {"fonts-hanazono", "rare characters of names, CJK Extension B and after"},
+        {"fonts-noto-core", "names in Thai, Uyghur, Mongolian and Yi"},
+        {"fonts-tibetan-machine", "names in Tibetan"},
+        {"fonts-noto-color-emoji", "emoji in names"},
         {"qt6-translations-l10n", "Qt's own buttons and dialogs in Chinese"},
         // Computed from the binary.
         {"libqt6widgets6", "linked"},

@@ -56,13 +56,13 @@ void ScriptedDialogs::record(Call call) {
 }
 
 void ScriptedDialogs::message(const QString& text, const QString& caption) {
-    record({Kind::Message, text, caption, {}, {}});
+    record({Kind::Message, text, caption, {}, {}, keep_clear()});
     run_once(message_hook_, in_message_hook_);
 }
 
 bool ScriptedDialogs::ok_cancel(const QString& text, const QString& caption) {
     const bool answer = take_front(ok_cancel_answers_, true);
-    record({Kind::OkCancel, text, caption, {}, {}});
+    record({Kind::OkCancel, text, caption, {}, {}, keep_clear()});
     return answer;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs that answer from queues and record every question asked, so tests can check texts and
 // captions and still drive the operations that wait for an answer.
+#include <QRegion>
 #include <QStringList>
 #include <deque>
 #include <functional>
@@ -22,6 +23,7 @@ public:
         QString caption;            // empty for open-file and font dialogs
         QString prefill;            // text-input only
         platform::FontChoice font;  // the choice a font dialog was opened on
+        QRegion keep_clear;         // what a message or OK/Cancel box was to open clear of
     };
 
     // Answers are used in order. When its queue is empty ok_cancel answers OK and the other

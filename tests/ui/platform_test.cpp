@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -172,6 +173,49 @@ TEST_F(ModalDialogs, OkCancelIsTrueOnlyForOk) {
         EXPECT_EQ(title, QStringLiteral("退出"));
         EXPECT_EQ(buttons, 2);
     }
+}
+
+// Told what the hall is reading, a message or OK/Cancel box opens on its parent's screen clear
+// of it, and in the middle of the screen when there is nothing to keep clear.
+TEST_F(ModalDialogs, MessageBoxesOpenClearOfWhatTheHallReads) {
+    QScreen* screen = parent_.screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->geometry();
+    // A board over the middle of the screen, from a little below its top to near its bottom.
+    const QRegion board(area.adjusted(area.width() / 10, area.height() / 4, -area.width() / 10, -30));
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } boxes[] = {
+        {"message", [this] { dialogs_.message(QStringLiteral("参与抽奖名单已经抽取完毕！")); }},
+        {"OK/Cancel",
+         [this] { dialogs_.ok_cancel(QStringLiteral("确定放弃当前中奖人？"), QStringLiteral("提示")); }},
+    };
+    for (const auto& b : boxes) {
+        for (const bool keep_clear : {true, false}) {
+            SCOPED_TRACE(std::string(b.name) +
+                         (keep_clear ? ", a board to keep clear of" : ", nothing to keep clear of"));
+            dialogs_.keep_clear_of(keep_clear ? std::function<QRegion()>([&] { return board; }) : nullptr);
+            QRect placed;
+            when_modal([&](QWidget* modal) {
+                placed = modal->frameGeometry();
+                modal->close();
+            });
+            b.open();
+            ASSERT_FALSE(placed.isEmpty());
+            EXPECT_TRUE(area.contains(placed)) << ::testing::PrintToString(placed);
+            if (keep_clear) {
+                EXPECT_FALSE(board.intersects(placed))
+                    << ::testing::PrintToString(placed) << " covers the board";
+            } else {
+                EXPECT_LE(std::abs(placed.center().x() - area.center().x()), 1)
+                    << ::testing::PrintToString(placed);
+                EXPECT_LE(std::abs(placed.center().y() - area.center().y()), 1)
+                    << ::testing::PrintToString(placed);
+            }
+        }
+    }
+    dialogs_.keep_clear_of(nullptr);
 }
 
 TEST_F(ModalDialogs, InputTextReturnsTheTypedTextOnOkAndNothingOnCancel) {
