@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 
+#include "app/picture_box.h"
 #include "app/text_access.h"
 #include "support/paint_log.h"
 #include "winners_board_fixture.h"
@@ -11,6 +12,14 @@ namespace tirabel::testing {
 namespace {
 
 class WinnersInViewTest : public WinnersBoardFixture {};
+
+// The lightest pixel of an image, 0 to 255.
+int lightest(const QImage& image) {
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) most = std::max(most, QColor(image.pixel(x, y)).lightness());
+    return most;
+}
 
 TEST_F(WinnersInViewTest, EveryBatchOfEveryListIsInSightOnEveryScreen) {
     const QSize screens[] = {{1920, 1080}, {1280, 720}, {1024, 768}};
@@ -158,6 +167,46 @@ TEST_F(WinnersInViewTest, ABatchTooBigForTheScreenFillsItOverThePictureAndSaysHo
         over_picture = over_picture || bounds.intersects(w("图片框_奖品")->geometry());
     }
     EXPECT_TRUE(over_picture);
+}
+
+// Names set over a white picture cannot be read: while the board covers the picture, the picture
+// is shown dimmed under the (light) names; once a board leaves its place, at the next level or a
+// smaller batch, it is shown as it was.
+TEST_F(WinnersInViewTest, ThePictureIsDimmedExactlyWhileTheNamesCoverIt) {
+    struct Draw {
+        const char* what;
+        QSize screen;
+        int level;  // batches of 1, 5, 20 and 50
+        bool covers;
+    };
+    const Draw draws[] = {
+        {"a laptop, fifty: over the picture", {1366, 768}, 3, true},
+        {"a laptop, five: beside it", {1366, 768}, 1, false},
+        {"a laptop, fifty again", {1366, 768}, 3, true},
+        {"a laptop, twenty: beside it", {1366, 768}, 2, false},
+        {"an old projector, twenty: over the picture", {800, 600}, 2, true},
+        {"an old projector, one: beside it", {800, 600}, 0, false},
+    };
+    picture_colour_ = QColor(255, 255, 255);
+    QSize started;
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(d.what);
+        if (d.screen != started) {
+            window.reset();
+            pool.clear();
+            start_with(d.screen, Entries::three_fields, 0, true);
+            started = d.screen;
+        }
+        draw(d.level);
+        ASSERT_TRUE(w("图片框_奖品")->isVisibleTo(window.get()));
+        EXPECT_EQ(names()->covers_keep_clear(), d.covers);
+        QCoreApplication::processEvents();  // the window hears of it once the names are laid out
+        const int shown = lightest(c<app::PictureBox>("图片框_奖品")->grab().toImage());
+        if (d.covers)
+            EXPECT_LE(shown, 110) << "the white picture under the names is not dimmed";
+        else
+            EXPECT_GE(shown, 250) << "the picture beside the names is not shown as it is";
+    }
 }
 
 }  // namespace
