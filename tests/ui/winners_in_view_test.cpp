@@ -209,5 +209,70 @@ TEST_F(WinnersInViewTest, ThePictureIsDimmedExactlyWhileTheNamesCoverIt) {
     }
 }
 
+// A winner whose entry has a note pasted into its name, or a department spelt out in full, is
+// shown with that field cut with "…" to its column, on the winner's own line; every other line
+// and every column stays as it was.
+TEST_F(WinnersInViewTest, AFarLongerFieldIsCutToItsColumnOnItsWinnersLineOnly) {
+    struct Case {
+        const char* what;
+        Entries list;
+        qsizetype field;
+    };
+    const Case cases[] = {{"a 200-character name", Entries::outlier_name, 1},
+                          {"a 60-character department", Entries::outlier_department, 2}};
+    const auto check = [this](const Case& k) {
+        constexpr qsizetype kLine = 3;  // the fourth winner of the batch
+        SCOPED_TRACE(k.what);
+        window.reset();
+        pool.clear();
+        start_with({1366, 768}, k.list, 0, false);
+        draw(2);  // twenty
+        const QStringList before = names()->shown_lines();
+        ASSERT_GT(before.size(), kLine);
+        std::vector<std::vector<std::pair<qreal, qreal>>> spans_before;
+        for (qsizetype i = 0; i < before.size(); ++i) spans_before.push_back(names()->field_spans(i));
+
+        // The far longer entry drawn as the fourth winner: the batch as the draw shows it.
+        QStringList winners = QString::fromStdString(text("透明标签_中奖人")).split(QStringLiteral("\r\n"));
+        const QString outlier = QString::fromStdString(entry_of(k.list, kListLength + 1));
+        winners[kLine] = outlier;
+        set_text("透明标签_中奖人", winners.join(QStringLiteral("\r\n")).toStdString());
+
+        const QStringList shown = names()->shown_lines();
+        ASSERT_EQ(shown.size(), before.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (i == kLine) continue;
+            EXPECT_EQ(shown[i], before[i]) << "line " << i;
+            EXPECT_EQ(names()->field_spans(i), spans_before[static_cast<std::size_t>(i)]) << "line " << i;
+        }
+        const QStringList fields = outlier.split('\t'), seen = shown[kLine].split('\t');
+        ASSERT_EQ(seen.size(), fields.size()) << shown[kLine].toStdString();
+        for (qsizetype j = 0; j < fields.size(); ++j) {
+            if (j == k.field) continue;
+            EXPECT_EQ(seen[j], fields[j]) << "field " << j;
+        }
+        const QString& cut = seen[k.field];
+        ASSERT_TRUE(cut.endsWith(QStringLiteral("…"))) << cut.toStdString();
+        EXPECT_TRUE(fields[k.field].startsWith(cut.chopped(1))) << cut.toStdString();
+        EXPECT_GT(cut.size(), 1) << "cut to nothing";
+        // Its fields start where the line's it took the place of did, and the cut one reaches
+        // no further than the widest of its column's ordinary entries.
+        const auto spans = names()->field_spans(kLine);
+        const auto& spans_then = spans_before[static_cast<std::size_t>(kLine)];
+        ASSERT_EQ(spans.size(), spans_then.size());
+        for (std::size_t j = 0; j < spans.size(); ++j) EXPECT_EQ(spans[j].first, spans_then[j].first) << j;
+        const QFontMetricsF fm(names()->shown_font());
+        qreal column = 0;
+        for (int i = 1; i <= kListLength; ++i)
+            column = std::max(
+                column,
+                fm.horizontalAdvance(
+                    QString::fromStdString(entry_of(Entries::three_fields, i)).split('\t').at(k.field)));
+        const auto& span = spans[static_cast<std::size_t>(k.field)];
+        EXPECT_LE(span.second - span.first, column + 1) << "wider than its column";
+    };
+    for (const Case& k : cases) check(k);
+}
+
 }  // namespace
 }  // namespace tirabel::testing
