@@ -85,7 +85,29 @@ void PictureBox::set_picture_image(const QImage& image, const QImage& sharper) {
     natural_ = image.size();
     image_ = image;
     sharper_ = sharper;
+    veiled_ = QImage();
     update();
+}
+
+void PictureBox::set_veil(QColor colour) {
+    if (colour == veil_) return;
+    veil_ = colour;
+    veiled_ = QImage();
+    update();
+}
+
+const QImage& PictureBox::painted_image() const {
+    const QImage& image = !sharper_.isNull() && devicePixelRatioF() > 1 ? sharper_ : image_;
+    if (!veil_.isValid() || image.isNull()) return image;
+    if (veiled_.isNull() || veiled_.size() != image.size() ||
+        veiled_.devicePixelRatio() != image.devicePixelRatio()) {
+        veiled_ = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&veiled_);
+        // Only over the picture's own pixels: its transparent parts show the box as before.
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(QRect(QPoint(0, 0), veiled_.size() / veiled_.devicePixelRatio()), veil_);
+    }
+    return veiled_;
 }
 
 qreal PictureBox::picture_scale(QSize natural) const {
@@ -106,6 +128,7 @@ QSize PictureBox::showable_size() const {
 
 void PictureBox::decode() {
     natural_ = QSize();
+    veiled_ = QImage();
     if (!bytes_.isEmpty()) {
         // The picture's own size first: it decides at how many of its pixels per point it shows.
         BytesReader in(bytes_);
@@ -126,7 +149,7 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
-    const QImage& image = !sharper_.isNull() && devicePixelRatioF() > 1 ? sharper_ : image_;
+    const QImage& image = painted_image();
     if (image.isNull()) return;
     QPainter p(this);
     // A mistyped size can make the box millions of pixels wide and high: tile only the part

@@ -37,6 +37,11 @@ public:
     // The decoded part of the picture (its top-left corner when it is larger than the box); its
     // device pixel ratio is the picture's pixels per point on the screen.
     const QImage& shown_image() const { return image_; }
+    // Lays a veil of `colour` (a translucent one; invalid: none) over the picture, for text set
+    // over it: the picture stays recognisable and the text reads on its lightest or darkest
+    // parts. The veiled picture is made once, not at each repaint of the text over it.
+    void set_veil(QColor colour);
+    QColor veil() const { return veil_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,11 +54,15 @@ private:
     // than its screen.
     QSize showable_size() const;
     void decode();
+    // The picture as painted: the shown one, veiled if asked.
+    const QImage& painted_image() const;
 
     QByteArray bytes_;
     QImage image_;
     QImage sharper_;
     QSize natural_;  // the held picture's own size
+    QColor veil_;
+    mutable QImage veiled_;  // the painted picture under the veil; null until painted so
 };
 
 }  // namespace tirabel::app

@@ -440,7 +440,14 @@ std::vector<qint64> TransparentLabel::lines_meeting(const Lines& l, const QRect&
     return meeting;
 }
 
-QStringList TransparentLabel::shown_lines() const { return lay_out().lines; }
+QStringList TransparentLabel::shown_lines() const {
+    // As they are drawn: a field longer than its column, or a line longer than the room, cut.
+    const Lines& l = lay_out();
+    QStringList shown;
+    shown.reserve(l.lines.size());
+    for (qsizetype i = 0; i < l.lines.size(); ++i) shown.append(shown_text(l, i));
+    return shown;
+}
 
 QRect TransparentLabel::line_bounds(qint64 i) const {
     const Lines& l = lay_out();

@@ -5,12 +5,14 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/interactive_move.h"
 #include "app/main_window.h"
+#include "app/picture_box.h"
 #include "app/transparent_label.h"
 #include "presentation/titles.h"
 #include "text/number.h"
@@ -246,6 +248,17 @@ private:
     app::MainWindow& window_;
 };
 
+// What lies over the prize picture while the names cover it: the picture dimmed when the names
+// are light (the usual yellow or white on a bright photo), washed pale when they are dark, so
+// either reads over its lightest or darkest parts. A light colour is one that stands out more
+// against black than against white (relative luminance above 0.18).
+QColor veil_under(QColor names) {
+    const auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const qreal luminance =
+        0.2126 * linear(names.redF()) + 0.7152 * linear(names.greenF()) + 0.0722 * linear(names.blueF());
+    return luminance > 0.18 ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 150);
+}
+
 }  // namespace
 
 void raise_selector_and_buttons(app::MainWindow& window) {
@@ -271,21 +284,24 @@ void keep_winners_in_view(app::MainWindow& window) {
             if (!c->isHidden() && c->y() > label.top()) bottom = std::min(bottom, c->y());
         room.bottom = bottom - label.top();
         for (const QWidget* c : prize)
-            if (!c->isHidden() && !c->geometry().isEmpty()) room.keep_clear |= c->geometry().translated(-label.topLeft());
+            if (!c->isHidden() && !c->geometry().isEmpty())
+                room.keep_clear |= c->geometry().translated(-label.topLeft());
         return room;
     });
     // Winners that cannot all go beside the prize picture are shown over it, whole: the names go
-    // in front of it until they leave its place again.
+    // in front of it, the picture veiled so they read on it, until they leave its place again.
     QObject::connect(
         names, &app::TransparentLabel::keep_clear_covered, &window,
         [&window, names](bool covered) {
-            QWidget* picture = w(window, "图片框_奖品");
+            auto* picture = window.control<app::PictureBox>(QStringLiteral("图片框_奖品"));
             QWidget* name = w(window, "透明标签_奖品名称");
             if (covered) {
                 picture->stackUnder(names);
                 name->stackUnder(picture);
+                picture->set_veil(veil_under(names->text_colour()));
             } else {
                 names->stackUnder(name);
+                picture->set_veil(QColor());
             }
         },
         Qt::QueuedConnection);

@@ -65,6 +65,8 @@ protected:
     // Four levels, batches of 1, 5, 20 and 50 unless a test asks for others, repeats allowed so
     // every batch is full.
     std::array<int, 4> batches_ = {1, 5, 20, 50};
+    // The prize pictures' one colour unless a test asks for another.
+    QColor picture_colour_ = QColor(0, 0, 255);
 
     // Starts on a screen of `screen` points with a list of `kind` and the names' font stored at
     // `points` (0: the design's size).
@@ -79,7 +81,7 @@ protected:
         if (picture)
             for (int k = 1; k <= 4; ++k)
                 dir.write("奖品图片/" + std::to_string(k) + ".jpg",
-                          jpeg_bytes(QSize(270, 220), QColor(0, 0, 255)).toStdString());
+                          jpeg_bytes(QSize(270, 220), picture_colour_).toStdString());
         std::string config = "[zbt]\r\n是否允许重复=真\r\n禁用特效=真\r\n";
         const char* levels[] = {"特等奖", "一等奖", "二等奖", "三等奖"};
         for (int k = 0; k < 4; ++k)

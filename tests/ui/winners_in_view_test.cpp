@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 
+#include "app/picture_box.h"
 #include "app/text_access.h"
 #include "support/paint_log.h"
 #include "winners_board_fixture.h"
@@ -11,6 +12,14 @@ namespace tirabel::testing {
 namespace {
 
 class WinnersInViewTest : public WinnersBoardFixture {};
+
+// The lightest pixel of an image, 0 to 255.
+int lightest(const QImage& image) {
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) most = std::max(most, QColor(image.pixel(x, y)).lightness());
+    return most;
+}
 
 TEST_F(WinnersInViewTest, EveryBatchOfEveryListIsInSightOnEveryScreen) {
     const QSize screens[] = {{1920, 1080}, {1280, 720}, {1024, 768}};
@@ -158,6 +167,111 @@ TEST_F(WinnersInViewTest, ABatchTooBigForTheScreenFillsItOverThePictureAndSaysHo
         over_picture = over_picture || bounds.intersects(w("图片框_奖品")->geometry());
     }
     EXPECT_TRUE(over_picture);
+}
+
+// Names set over a white picture cannot be read: while the board covers the picture, the picture
+// is shown dimmed under the (light) names; once a board leaves its place, at the next level or a
+// smaller batch, it is shown as it was.
+TEST_F(WinnersInViewTest, ThePictureIsDimmedExactlyWhileTheNamesCoverIt) {
+    struct Draw {
+        const char* what;
+        QSize screen;
+        int level;  // batches of 1, 5, 20 and 50
+        bool covers;
+    };
+    const Draw draws[] = {
+        {"a laptop, fifty: over the picture", {1366, 768}, 3, true},
+        {"a laptop, five: beside it", {1366, 768}, 1, false},
+        {"a laptop, fifty again", {1366, 768}, 3, true},
+        {"a laptop, twenty: beside it", {1366, 768}, 2, false},
+        {"an old projector, twenty: over the picture", {800, 600}, 2, true},
+        {"an old projector, one: beside it", {800, 600}, 0, false},
+    };
+    picture_colour_ = QColor(255, 255, 255);
+    QSize started;
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(d.what);
+        if (d.screen != started) {
+            window.reset();
+            pool.clear();
+            start_with(d.screen, Entries::three_fields, 0, true);
+            started = d.screen;
+        }
+        draw(d.level);
+        ASSERT_TRUE(w("图片框_奖品")->isVisibleTo(window.get()));
+        EXPECT_EQ(names()->covers_keep_clear(), d.covers);
+        QCoreApplication::processEvents();  // the window hears of it once the names are laid out
+        const int shown = lightest(c<app::PictureBox>("图片框_奖品")->grab().toImage());
+        if (d.covers)
+            EXPECT_LE(shown, 110) << "the white picture under the names is not dimmed";
+        else
+            EXPECT_GE(shown, 250) << "the picture beside the names is not shown as it is";
+    }
+}
+
+// A winner whose entry has a note pasted into its name, or a department spelt out in full, is
+// shown with that field cut with "…" to its column, on the winner's own line; every other line
+// and every column stays as it was.
+TEST_F(WinnersInViewTest, AFarLongerFieldIsCutToItsColumnOnItsWinnersLineOnly) {
+    struct Case {
+        const char* what;
+        Entries list;
+        qsizetype field;
+    };
+    const Case cases[] = {{"a 200-character name", Entries::outlier_name, 1},
+                          {"a 60-character department", Entries::outlier_department, 2}};
+    const auto check = [this](const Case& k) {
+        constexpr qsizetype kLine = 3;  // the fourth winner of the batch
+        SCOPED_TRACE(k.what);
+        window.reset();
+        pool.clear();
+        start_with({1366, 768}, k.list, 0, false);
+        draw(2);  // twenty
+        const QStringList before = names()->shown_lines();
+        ASSERT_GT(before.size(), kLine);
+        std::vector<std::vector<std::pair<qreal, qreal>>> spans_before;
+        for (qsizetype i = 0; i < before.size(); ++i) spans_before.push_back(names()->field_spans(i));
+
+        // The far longer entry drawn as the fourth winner: the batch as the draw shows it.
+        QStringList winners = QString::fromStdString(text("透明标签_中奖人")).split(QStringLiteral("\r\n"));
+        const QString outlier = QString::fromStdString(entry_of(k.list, kListLength + 1));
+        winners[kLine] = outlier;
+        set_text("透明标签_中奖人", winners.join(QStringLiteral("\r\n")).toStdString());
+
+        const QStringList shown = names()->shown_lines();
+        ASSERT_EQ(shown.size(), before.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (i == kLine) continue;
+            EXPECT_EQ(shown[i], before[i]) << "line " << i;
+            EXPECT_EQ(names()->field_spans(i), spans_before[static_cast<std::size_t>(i)]) << "line " << i;
+        }
+        const QStringList fields = outlier.split('\t'), seen = shown[kLine].split('\t');
+        ASSERT_EQ(seen.size(), fields.size()) << shown[kLine].toStdString();
+        for (qsizetype j = 0; j < fields.size(); ++j) {
+            if (j == k.field) continue;
+            EXPECT_EQ(seen[j], fields[j]) << "field " << j;
+        }
+        const QString& cut = seen[k.field];
+        ASSERT_TRUE(cut.endsWith(QStringLiteral("…"))) << cut.toStdString();
+        EXPECT_TRUE(fields[k.field].startsWith(cut.chopped(1))) << cut.toStdString();
+        EXPECT_GT(cut.size(), 1) << "cut to nothing";
+        // Its fields start where the line's it took the place of did, and the cut one reaches
+        // no further than the widest of its column's ordinary entries.
+        const auto spans = names()->field_spans(kLine);
+        const auto& spans_then = spans_before[static_cast<std::size_t>(kLine)];
+        ASSERT_EQ(spans.size(), spans_then.size());
+        for (std::size_t j = 0; j < spans.size(); ++j) EXPECT_EQ(spans[j].first, spans_then[j].first) << j;
+        const QFontMetricsF fm(names()->shown_font());
+        qreal column = 0;
+        for (int i = 1; i <= kListLength; ++i)
+            column = std::max(
+                column,
+                fm.horizontalAdvance(
+                    QString::fromStdString(entry_of(Entries::three_fields, i)).split('\t').at(k.field)));
+        const auto& span = spans[static_cast<std::size_t>(k.field)];
+        EXPECT_LE(span.second - span.first, column + 1) << "wider than its column";
+    };
+    for (const Case& k : cases) check(k);
 }
 
 }  // namespace
