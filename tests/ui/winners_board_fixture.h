@@ -17,8 +17,9 @@
 
 namespace tirabel::testing {
 
-// The kinds of list a company brings, one entry a line.
-enum class Entries { one_field, three_fields, eight_fields, long_name };
+// The kinds of list a company brings, one entry a line. tab_rows: three fields, with the rows of
+// tabs that a sheet saved as text keeps for its empty rows, one after every second entry.
+enum class Entries { one_field, three_fields, eight_fields, long_name, tab_rows };
 
 inline std::string entry_of(Entries kind, int i) {
     static const char* const surnames[] = {"赵", "钱", "孙", "李", "周", "吴", "郑", "王", "冯", "陈"};
@@ -30,6 +31,7 @@ inline std::string entry_of(Entries kind, int i) {
         case Entries::one_field:
             return name + std::to_string(i);
         case Entries::three_fields:
+        case Entries::tab_rows:
             return number + "\t" + name + "\t" + departments[i % 5];
         case Entries::eight_fields:
             return number + "\t" + name + "\t" + departments[i % 5] + "\t高级客户经理\t138" +
@@ -52,7 +54,11 @@ protected:
     // `points` (0: the design's size).
     void start_with(QSize screen, Entries kind, int points, bool picture) {
         std::string list;
-        for (int i = 1; i <= 60; ++i) list += entry_of(kind, i) + "\r\n";
+        const int entries = kind == Entries::tab_rows ? 200 : 60;
+        for (int i = 1; i <= entries; ++i) {
+            list += entry_of(kind, i) + "\r\n";
+            if (kind == Entries::tab_rows && i % 2 == 0) list += "\t\t\r\n";
+        }
         write_gbk("抽奖号码库.txt", list);
         if (picture)
             for (int k = 1; k <= 4; ++k)
@@ -96,6 +102,14 @@ protected:
             SCOPED_TRACE(::testing::Message() << "batch " << kBatches[level]);
             draw(level);
             expect_every_winner_in_sight(kBatches[level], picture);
+            // No winner without a visible character, and the count says how many won.
+            int seen = 0;
+            for (const QString& winner :
+                 QString::fromStdString(text("透明标签_中奖人")).split("\r\n", Qt::SkipEmptyParts))
+                seen += !winner.trimmed().isEmpty();
+            EXPECT_EQ(seen, kBatches[level]) << "blank winners";
+            EXPECT_EQ(QString::fromStdString(text("透明标签_抽取进度")),
+                      QStringLiteral("%1 已抽取%2名").arg(c<QComboBox>("组合框1")->currentText()).arg(seen));
         }
         window.reset();
         pool.clear();
