@@ -238,8 +238,9 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
         append_shown(shown, winner);
         shown += "\r\n";
         screen_.append_winner_text(shown);
-        results_.append_winner(winner, selector);
-        screen_.results_changed(results_.text());
+        const std::size_t results_end = results_.text().size();
+        record_winner(results_.append_winner(winner, selector), selector, saturate(w));
+        screen_.results_changed(results_.text(), results_end);
         screen_.set_winner_visible(true);
 
         // The drawn position leaves even when a designated name took its place.
@@ -319,8 +320,17 @@ void DrawCycle::forfeit_last_winner() {
         table_.set_drawn_count(*level, saturate(std::int64_t{table_.drawn_count(*level)} - 1));
     }
 
-    results_.append_forfeit();
-    screen_.results_changed(results_.text());
+    // The note goes right after the line of the winner whose place is given back: the last
+    // winner of the selected level, which need not be the last line of the results (another
+    // level drawn since, or a batch rolling now).
+    std::size_t from = results_.text().size();
+    if (const auto winner = forfeited_winner(selector, state_.next_winner_number)) {
+        recorded_[*winner].standing = false;
+        from = results_.note_forfeit(*winner);
+    } else {
+        results_.append_forfeit();
+    }
+    screen_.results_changed(results_.text(), from);
     results_.write_results_file();
     results_.sync();
     // The forfeited winner's line leaves the screen; the others of the batch stay where they
@@ -330,6 +340,32 @@ void DrawCycle::forfeit_last_winner() {
     screen_.set_winner_text(winners);
     if (winners.empty()) screen_.set_congratulation_text("");
     if (results_.take_failure_notice()) screen_.message(not_written_message(results_.fault()));
+}
+
+void DrawCycle::record_winner(std::size_t index, std::string_view selector, std::int32_t number) {
+    // Winners are recorded under a handful of level names: one copy of each.
+    auto level = std::find(level_texts_.begin(), level_texts_.end(), selector);
+    if (level == level_texts_.end()) level = level_texts_.insert(level_texts_.end(), std::string(selector));
+    if (recorded_.size() <= index) recorded_.resize(index + 1, Recorded{0, 0, false});
+    recorded_[index] = Recorded{static_cast<std::uint32_t>(level - level_texts_.begin()), number, true};
+}
+
+std::optional<std::size_t> DrawCycle::forfeited_winner(std::string_view selector, std::int32_t number) const {
+    // The place given back is winner number `number` of the selected level: its latest winner
+    // still standing. When the numbers do not tell (the selector moved to a level it refused, so
+    // the number is another level's), the level's latest winner still standing; when the level
+    // has none, no one, and the note goes at the end.
+    const auto level = std::find(level_texts_.begin(), level_texts_.end(), selector);
+    if (level == level_texts_.end()) return std::nullopt;
+    const auto k = static_cast<std::uint32_t>(level - level_texts_.begin());
+    std::optional<std::size_t> latest;
+    for (std::size_t i = recorded_.size(); i-- > 0;) {
+        const Recorded& r = recorded_[i];
+        if (r.level != k || !r.standing) continue;
+        if (r.number == number) return i;
+        if (!latest) latest = i;
+    }
+    return latest;
 }
 
 }  // namespace tirabel::draw
