@@ -210,6 +210,7 @@ void DrawCycle::stop_draw() {
 
 void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::int32_t batch) {
     screen_.set_winner_text("");
+    board_.clear();
 
     // 64 bits so that counting past the last 32-bit number cannot overflow; the state keeps
     // the saturated value.
@@ -239,7 +240,9 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
         shown += "\r\n";
         screen_.append_winner_text(shown);
         const std::size_t results_end = results_.text().size();
-        record_winner(results_.append_winner(winner, selector), selector, saturate(w));
+        const std::size_t index = results_.append_winner(winner, selector);
+        record_winner(index, selector, saturate(w));
+        board_.push_back(index);
         screen_.results_changed(results_.text(), results_end);
         screen_.set_winner_visible(true);
 
@@ -324,7 +327,8 @@ void DrawCycle::forfeit_last_winner() {
     // winner of the selected level, which need not be the last line of the results (another
     // level drawn since, or a batch rolling now).
     std::size_t from = results_.text().size();
-    if (const auto winner = forfeited_winner(selector, state_.next_winner_number)) {
+    const auto winner = forfeited_winner(selector, state_.next_winner_number);
+    if (winner) {
         recorded_[*winner].standing = false;
         from = results_.note_forfeit(*winner);
     } else {
@@ -334,11 +338,15 @@ void DrawCycle::forfeit_last_winner() {
     results_.write_results_file();
     results_.sync();
     // The forfeited winner's line leaves the screen; the others of the batch stay where they
-    // are, congratulated, until the last of them is gone.
-    std::string winners = screen_.winner_text();
-    winners.resize(last_line_start(winners));
-    screen_.set_winner_text(winners);
-    if (winners.empty()) screen_.set_congratulation_text("");
+    // are, congratulated, until the last of them is gone. A winner of another level drawn
+    // since has not given anything up and stays.
+    if (!winner || (!board_.empty() && board_.back() == *winner)) {
+        if (!board_.empty()) board_.pop_back();
+        std::string winners = screen_.winner_text();
+        winners.resize(last_line_start(winners));
+        screen_.set_winner_text(winners);
+        if (winners.empty()) screen_.set_congratulation_text("");
+    }
     if (results_.take_failure_notice()) screen_.message(not_written_message(results_.fault()));
 }
 

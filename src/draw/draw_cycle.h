@@ -142,6 +142,8 @@ private:
     };
     std::vector<Recorded> recorded_;
     std::vector<std::string> level_texts_;
+    // The winners the winner label shows, by the results log's index, in their order.
+    std::vector<std::size_t> board_;
 };
 
 }  // namespace tirabel::draw

@@ -133,6 +133,7 @@ struct ForfeitPlaceCase {
     std::vector<ForfeitStep> steps;
     std::vector<const char*> lines;  // each line's level, or "N" for the note
     bool appended;                   // every note went at the end: the bytes of an append
+    std::size_t shown;               // winners the board shows at the end
 };
 void PrintTo(const ForfeitPlaceCase& c, std::ostream* os) { *os << c.what; }
 
@@ -192,6 +193,7 @@ TEST_P(ForfeitPlaceTest, TheNoteFollowsTheForfeitedWinner) {
                                                                             << text::to_utf8(results_.text());
     }
     EXPECT_EQ(appended_ == forfeits, c.appended);
+    EXPECT_EQ(split_lines(screen_.winner).size(), c.shown) << "winners on the board";
     EXPECT_EQ(read_bytes(results_.path()), results_.text());
     EXPECT_EQ(*screen_.results, results_.text());
 }
@@ -203,12 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
         ForfeitPlaceCase{"last_winner_of_the_last_draw",
                          {{S::draw, kFirstPrize}, {S::forfeit, 0}},
                          {"一等奖", "一等奖", "N"},
-                         true},
+                         true,
+                         1},
         ForfeitPlaceCase{
             "level_chosen_again_after_another_was_drawn",
             {{S::draw, kSpecialPrize}, {S::draw, kFirstPrize}, {S::choose, kSpecialPrize}, {S::forfeit, 0}},
             {"特等奖", "N", "一等奖", "一等奖"},
-            false},
+            false,
+            2},
         ForfeitPlaceCase{"level_chosen_again_then_drawn_again",
                          {{S::draw, kSpecialPrize},
                           {S::draw, kFirstPrize},
@@ -216,25 +220,30 @@ INSTANTIATE_TEST_SUITE_P(
                           {S::forfeit, 0},
                           {S::draw, kSpecialPrize}},
                          {"特等奖", "N", "一等奖", "一等奖", "特等奖"},
-                         false},
+                         false,
+                         1},
         ForfeitPlaceCase{"twice_in_a_row",
                          {{S::draw, kFirstPrize}, {S::forfeit, 0}, {S::forfeit, 0}},
                          {"一等奖", "N", "一等奖", "N"},
-                         false},
+                         false,
+                         0},
         ForfeitPlaceCase{"forfeit_drawn_again_forfeit",
                          {{S::draw, kFirstPrize}, {S::forfeit, 0}, {S::draw, kFirstPrize}, {S::forfeit, 0}},
                          {"一等奖", "一等奖", "N", "一等奖", "一等奖", "N"},
-                         true},
+                         true,
+                         1},
         ForfeitPlaceCase{"while_the_same_level_rolls",
                          {{S::draw, kFirstPrize}, {S::forfeit_while_rolling, kFirstPrize}},
                          {"一等奖", "一等奖", "N", "一等奖", "一等奖"},
-                         true},
+                         true,
+                         2},
         ForfeitPlaceCase{"while_another_level_rolls",
                          {{S::draw, kSpecialPrize},
                           {S::draw, kFirstPrize},
                           {S::forfeit_while_rolling, kFirstPrize, kSpecialPrize}},
                          {"特等奖", "N", "一等奖", "一等奖", "特等奖"},
-                         false}),
+                         false,
+                         1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ForfeitTest, ForfeitReopensAClosedLevelAndTheDesignatedNameWinsAgain) {
