@@ -56,9 +56,11 @@ void WindowDrawScreen::flush() {
         winner_dirty_ = false;
         set_text_bytes(window_.control(QStringLiteral("透明标签_中奖人")), winner_text_);
     }
-    if (results_ && results_->size() != mirrored_) {
+    if (results_ && (results_->size() != mirrored_ || results_from_ < mirrored_)) {
         auto* box = window_.control<QPlainTextEdit>(QStringLiteral("结果"));
-        if (results_->size() < mirrored_) {
+        // A forfeit's note put in before the end changes what the box holds: filled anew (a
+        // forfeit is rare); winners only add to the end.
+        if (results_->size() < mirrored_ || results_from_ < mirrored_) {
             box->setPlainText(to_qstring(*results_));
         } else {
             QTextCursor cursor(box->document());
@@ -66,6 +68,7 @@ void WindowDrawScreen::flush() {
             cursor.insertText(to_qstring(std::string_view(*results_).substr(mirrored_)));
         }
         mirrored_ = results_->size();
+        results_from_ = std::numeric_limits<std::size_t>::max();
     }
 }
 
@@ -193,9 +196,10 @@ void WindowDrawScreen::set_progress_text(std::string_view text, bool fit_width) 
 
 void WindowDrawScreen::copy_subtitle_colour() { presentation::copy_subtitle_colour(window_); }
 
-void WindowDrawScreen::results_changed(const std::string& results_text) {
+void WindowDrawScreen::results_changed(const std::string& results_text, std::size_t from) {
     // Nobody reads the hidden box while a batch is being fixed: bring it up to date later.
     results_ = &results_text;
+    results_from_ = std::min(results_from_, from);
     schedule_flush();
 }
 

@@ -2,6 +2,7 @@
 // The draw engine's view of the main window.
 #include <QFont>
 #include <QStringList>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
     void set_winner_height(int pixels) override;
     void set_progress_text(std::string_view text, bool fit_width) override;
     void copy_subtitle_colour() override;
-    void results_changed(const std::string& results_text) override;
+    void results_changed(const std::string& results_text, std::size_t from) override;
     bool celebration_open() const override;
     void open_celebration() override;
     void close_celebration() override;
@@ -66,6 +67,8 @@ private:
     bool winner_dirty_ = false;
     const std::string* results_ = nullptr;
     std::size_t mirrored_ = 0;  // bytes of results_text already in the box 结果
+    // Where results_text first changed since the box was last brought up to date.
+    std::size_t results_from_ = std::numeric_limits<std::size_t>::max();
     bool flush_scheduled_ = false;
     // The widest entries of the pool's fields that nearly every entry needs, for the font they
     // were found with: found once, so the columns stand still while the pool shrinks.

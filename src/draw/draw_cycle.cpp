@@ -210,6 +210,7 @@ void DrawCycle::stop_draw() {
 
 void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::int32_t batch) {
     screen_.set_winner_text("");
+    board_.clear();
 
     // 64 bits so that counting past the last 32-bit number cannot overflow; the state keeps
     // the saturated value.
@@ -238,8 +239,11 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
         append_shown(shown, winner);
         shown += "\r\n";
         screen_.append_winner_text(shown);
-        results_.append_winner(winner, selector);
-        screen_.results_changed(results_.text());
+        const std::size_t results_end = results_.text().size();
+        const std::size_t index = results_.append_winner(winner, selector);
+        record_winner(index, selector, saturate(w));
+        board_.push_back(index);
+        screen_.results_changed(results_.text(), results_end);
         screen_.set_winner_visible(true);
 
         // The drawn position leaves even when a designated name took its place.
@@ -319,17 +323,57 @@ void DrawCycle::forfeit_last_winner() {
         table_.set_drawn_count(*level, saturate(std::int64_t{table_.drawn_count(*level)} - 1));
     }
 
-    results_.append_forfeit();
-    screen_.results_changed(results_.text());
+    // The note goes right after the line of the winner whose place is given back: the last
+    // winner of the selected level, which need not be the last line of the results (another
+    // level drawn since, or a batch rolling now).
+    std::size_t from = results_.text().size();
+    const auto winner = forfeited_winner(selector, state_.next_winner_number);
+    if (winner) {
+        recorded_[*winner].standing = false;
+        from = results_.note_forfeit(*winner);
+    } else {
+        results_.append_forfeit();
+    }
+    screen_.results_changed(results_.text(), from);
     results_.write_results_file();
     results_.sync();
     // The forfeited winner's line leaves the screen; the others of the batch stay where they
-    // are, congratulated, until the last of them is gone.
-    std::string winners = screen_.winner_text();
-    winners.resize(last_line_start(winners));
-    screen_.set_winner_text(winners);
-    if (winners.empty()) screen_.set_congratulation_text("");
+    // are, congratulated, until the last of them is gone. A winner of another level drawn
+    // since has not given anything up and stays.
+    if (!winner || (!board_.empty() && board_.back() == *winner)) {
+        if (!board_.empty()) board_.pop_back();
+        std::string winners = screen_.winner_text();
+        winners.resize(last_line_start(winners));
+        screen_.set_winner_text(winners);
+        if (winners.empty()) screen_.set_congratulation_text("");
+    }
     if (results_.take_failure_notice()) screen_.message(not_written_message(results_.fault()));
+}
+
+void DrawCycle::record_winner(std::size_t index, std::string_view selector, std::int32_t number) {
+    // Winners are recorded under a handful of level names: one copy of each.
+    auto level = std::find(level_texts_.begin(), level_texts_.end(), selector);
+    if (level == level_texts_.end()) level = level_texts_.insert(level_texts_.end(), std::string(selector));
+    if (recorded_.size() <= index) recorded_.resize(index + 1, Recorded{0, 0, false});
+    recorded_[index] = Recorded{static_cast<std::uint32_t>(level - level_texts_.begin()), number, true};
+}
+
+std::optional<std::size_t> DrawCycle::forfeited_winner(std::string_view selector, std::int32_t number) const {
+    // The place given back is winner number `number` of the selected level: its latest winner
+    // still standing. When the numbers do not tell (the selector moved to a level it refused, so
+    // the number is another level's), the level's latest winner still standing; when the level
+    // has none, no one, and the note goes at the end.
+    const auto level = std::find(level_texts_.begin(), level_texts_.end(), selector);
+    if (level == level_texts_.end()) return std::nullopt;
+    const auto k = static_cast<std::uint32_t>(level - level_texts_.begin());
+    std::optional<std::size_t> latest;
+    for (std::size_t i = recorded_.size(); i-- > 0;) {
+        const Recorded& r = recorded_[i];
+        if (r.level != k || !r.standing) continue;
+        if (r.number == number) return i;
+        if (!latest) latest = i;
+    }
+    return latest;
 }
 
 }  // namespace tirabel::draw

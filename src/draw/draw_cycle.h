@@ -4,8 +4,10 @@
 // so Stop and every other command of the window can run nested inside it.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "draw/participant_pool.h"
 #include "draw/prize_table.h"
@@ -58,8 +60,9 @@ public:
     virtual void set_progress_text(std::string_view text, bool fit_width) = 0;
     // 透明标签_抽取进度 and 透明标签_奖项等级 take the subtitle's text colour.
     virtual void copy_subtitle_colour() = 0;
-    // The hidden box 结果 mirrors results_text.
-    virtual void results_changed(const std::string& results_text) = 0;
+    // The hidden box 结果 mirrors results_text, which has changed from byte `from` on (a
+    // winner appended at its end, or a forfeit's note put after an earlier winner).
+    virtual void results_changed(const std::string& results_text, std::size_t from) = 0;
 
     // The celebration window (EffectsWindow).
     virtual bool celebration_open() const = 0;
@@ -118,6 +121,9 @@ private:
     std::string frame_text(std::size_t start_size, std::int32_t batch);
     void celebrate();
     void frame_pause(std::int32_t delay_ms);
+    void record_winner(std::size_t index, std::string_view selector, std::int32_t number);
+    // The results log's index of the winner a forfeit takes back, if any: see the .cpp.
+    std::optional<std::size_t> forfeited_winner(std::string_view selector, std::int32_t number) const;
 
     DrawScreen& screen_;
     PrizeTable& table_;
@@ -125,6 +131,19 @@ private:
     DrawState& state_;
     RandomSource& random_;
     ResultsLog& results_;
+
+    // Every winner of the run, by the results log's index: the selector's text it was recorded
+    // under and its winner number, and whether it still stands. A forfeit needs them to find
+    // its winner once other levels have been drawn since.
+    struct Recorded {
+        std::uint32_t level;  // index into level_texts_
+        std::int32_t number;
+        bool standing;
+    };
+    std::vector<Recorded> recorded_;
+    std::vector<std::string> level_texts_;
+    // The winners the winner label shows, by the results log's index, in their order.
+    std::vector<std::size_t> board_;
 };
 
 }  // namespace tirabel::draw

@@ -47,6 +47,10 @@ constexpr std::int64_t kSyncIntervalMs = 50;
 // while the draw goes on, about a quarter of a second in all.
 constexpr int kHeldRetryMs[] = {20, 40, 80, 120};
 
+std::size_t line_count(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
@@ -74,15 +78,38 @@ ResultsLog::ResultsLog(fs::path file, std::function<std::string()> timestamp,
       timestamp_(timestamp ? std::move(timestamp) : local_timestamp),
       pause_(pause ? std::move(pause) : sleep_ms) {}
 
-void ResultsLog::append_winner(std::string_view entry, std::string_view level) {
+std::size_t ResultsLog::append_winner(std::string_view entry, std::string_view level) {
     text_.reserve(text_.size() + entry.size() + winner_separator().size() + level.size() + 2);
     text_.append(entry);
     text_.append(winner_separator());
     text_.append(level);
     text_.append("\r\n");
+    winner_ends_.push_back(text_.size());
+    lines_ += line_count(entry) + line_count(level) + 1;  // a line end in the texts is one more line
+    return winner_ends_.size() - 1;
 }
 
-void ResultsLog::append_forfeit() { text_.append(forfeit_line()); }
+std::size_t ResultsLog::note_forfeit(std::size_t winner) {
+    if (winner >= winner_ends_.size()) {
+        const std::size_t at = text_.size();
+        append_forfeit();
+        return at;
+    }
+    const std::string& note = forfeit_line();
+    const std::size_t at = winner_ends_[winner];
+    text_.insert(at, note);
+    for (std::size_t k = winner + 1; k < winner_ends_.size(); ++k) winner_ends_[k] += note.size();
+    ++lines_;
+    // The file has lines after this one already: it no longer holds a beginning of the text
+    // and is written whole. Those lines were on the disk; only the note never was.
+    if (at < written_) in_sync_ = false;
+    return at;
+}
+
+void ResultsLog::append_forfeit() {
+    text_.append(forfeit_line());
+    ++lines_;
+}
 
 void ResultsLog::write_results_file() {
     if (file_complete()) return;
@@ -117,9 +144,7 @@ void ResultsLog::write_once() {
 std::size_t ResultsLog::lines_behind() const {
     // Counted from what we last wrote, even when the file has changed since: those lines were
     // on the disk, and the operator is asked about the ones that never were.
-    if (file_complete()) return 0;
-    const auto from = static_cast<std::ptrdiff_t>(written_);
-    return static_cast<std::size_t>(std::count(text_.begin() + from, text_.end(), '\n'));
+    return file_complete() ? 0 : lines_ - written_lines_;
 }
 
 bool ResultsLog::take_failure_notice() {
@@ -170,6 +195,7 @@ bool ResultsLog::write_whole() {
         return false;
     }
     written_ = text_.size();
+    written_lines_ = lines_;
     file_size_ = identity.size;
     file_device_ = identity.device;
     file_inode_ = identity.inode;
@@ -213,12 +239,14 @@ ResultsLog::Append ResultsLog::append_pending() {
         if (!out.truncate(file_size_ + kept)) return Append::stale;
         if (!out.close()) return Append::stale;
         written_ += kept;
+        written_lines_ += line_count(pending.substr(0, kept));
         file_size_ += kept;
         fault_ = out.fault() == WriteFault::none ? WriteFault::other : out.fault();
         return Append::failed;
     }
     if (!out.close()) return Append::stale;  // a delayed write error: the content is unknown
     written_ = text_.size();
+    written_lines_ = lines_;
     file_size_ += pending.size();
     return Append::done;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "draw/results_file.h"
 
@@ -48,9 +49,15 @@ public:
 
     const std::string& text() const { return text_; }
 
-    // entry + "  ------  " + level + CR LF (GBK bytes).
-    void append_winner(std::string_view entry, std::string_view level);
-    // 24 spaces + "(上一个中奖人放弃)" + CR LF.
+    // entry + "  ------  " + level + CR LF (GBK bytes). Returns the winner's index among this
+    // run's winners (0 for the first), by which a forfeit names the winner it takes back.
+    std::size_t append_winner(std::string_view entry, std::string_view level);
+    // The note 24 spaces + "(上一个中奖人放弃)" + CR LF, right after the line of winner `winner`
+    // (an index append_winner gave): the note stands beside the winner who gave the prize up,
+    // whatever was drawn since, so the file and the sheets made from it say who that was. For
+    // the last line this is an append. Returns where the note went in text().
+    std::size_t note_forfeit(std::size_t winner);
+    // The note at the end, for a forfeit that names no winner of this run.
     void append_forfeit();
 
     // Brings the file up to results_text. A failure leaves the file holding whole lines
@@ -96,8 +103,11 @@ private:
     std::function<std::string()> timestamp_;
     std::function<void(int ms)> pause_;
     std::string text_;
-    std::size_t written_ = 0;  // bytes of text_ known to be in the file
-    bool in_sync_ = false;     // the file holds exactly text_[0, written_)
+    std::vector<std::size_t> winner_ends_;  // where each winner's line ends in text_
+    std::size_t lines_ = 0;                 // lines of text_
+    std::size_t written_ = 0;               // bytes of text_ known to be in the file
+    std::size_t written_lines_ = 0;         // lines of text_ that were in the file
+    bool in_sync_ = false;                  // the file holds exactly text_[0, written_)
     bool backup_checked_ = false;
     bool failure_told_ = false;
     WriteFault fault_ = WriteFault::none;  // of the last write that fell short; none once complete

@@ -72,7 +72,9 @@ void parse_pool_bytes(std::string bytes, bool repeats_allowed,
             }
         }
         std::string_view line(p, static_cast<std::size_t>(text_end - p));
-        if (!line.empty() && (names.empty() || !is_designated(line, names))) {
+        // A row of tabs (a sheet saved as text keeps its empty rows that way) or of blanks is
+        // no one: drawn, it would be an empty line on the board and a winner nobody can claim.
+        if (!text::is_blank(line) && (names.empty() || !is_designated(line, names))) {
             if (out != p) std::memmove(out, p, line.size());
             out += line.size();
             starts.push_back(static_cast<std::uint64_t>(out - base));

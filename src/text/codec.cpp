@@ -155,6 +155,37 @@ bool is_cjk_code_point(std::uint32_t cp) {
            (cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x20000 && cp <= 0x3FFFF);
 }
 
+// The code points is_blank() takes for no visible character.
+bool is_blank_code_point(std::uint32_t cp) {
+    switch (cp) {
+        case 0x09:  // tab, line feed, vertical tab, form feed, carriage return
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x85:    // next line
+        case 0xA0:    // no-break space
+        case 0x1680:  // Ogham space mark
+        case 0x180E:  // Mongolian vowel separator
+        case 0x200B:  // zero width space, non-joiner, joiner, the two direction marks
+        case 0x200C:
+        case 0x200D:
+        case 0x200E:
+        case 0x200F:
+        case 0x2028:  // line and paragraph separators
+        case 0x2029:
+        case 0x202F:  // narrow no-break space
+        case 0x205F:  // medium mathematical space
+        case 0x2060:  // word joiner
+        case 0x3000:  // ideographic (full-width) space
+        case 0xFEFF:  // zero width no-break space (a byte-order mark inside the text)
+            return true;
+        default:
+            return cp >= 0x2000 && cp <= 0x200A;  // en quad to hair space
+    }
+}
+
 // The well-formed UTF-8 character of two to four bytes at `p` (a lead byte at or above 0x80):
 // its length, with its code point in `cp`; 0 when the bytes there form none.
 std::size_t utf8_character(const unsigned char* p, const unsigned char* end, std::uint32_t& cp) {
@@ -268,6 +299,21 @@ std::string from_utf8(std::string_view utf8) {
 }
 
 Utf8Profile profile_utf8(std::string_view bytes) { return scan_utf8(bytes); }
+
+bool is_blank(std::string_view gb18030) {
+    // Returns at the first visible character, which for a list's entries is nearly always the
+    // first or second byte.
+    const auto* p = reinterpret_cast<const unsigned char*>(gb18030.data());
+    const unsigned char* end = p + gb18030.size();
+    while (p < end) {
+        std::uint32_t cp = *p;
+        std::size_t len = 1;
+        if (cp >= 0x80 && (len = gb18030_character(p, end, cp)) == 0) return false;
+        if (!is_blank_code_point(cp)) return false;
+        p += len;
+    }
+    return true;
+}
 
 std::string from_utf16(std::string_view bytes, bool big_endian) {
     std::string out;

@@ -38,6 +38,13 @@ Utf8Profile profile_utf8(std::string_view bytes);
 // as two-byte Latin, Cyrillic or IPA letters.
 std::string text_file_to_gbk(std::string bytes);
 
+// Whether GB18030 text puts no visible character on the screen: empty, or only Unicode's white
+// space (tab, space, the full-width space U+3000, the no-break spaces U+00A0 and U+202F, the
+// typographic spaces U+2000-U+200A and the rest of that property) and the zero-width marks
+// U+200B-U+200F, U+2060 and U+FEFF, which editors and web pages leave in copied text. Bytes
+// that are no character count as visible: they are shown as a replacement mark.
+bool is_blank(std::string_view gb18030);
+
 // Shorthand for program literals (UTF-8 in the source) that meet stored text.
 inline std::string gbk(std::string_view utf8) { return from_utf8(utf8); }
 

@@ -1247,6 +1247,71 @@ TEST_F(PackageTest, ExportGivesTheWinnersBackAsASheet) {
     }
 }
 
+// The forfeit of a level chosen again after another was drawn: its note stands after that
+// level's winner in the results file, and the sheet marks that winner, not the one drawn since
+// (the office would otherwise withhold the wrong prize and hand out two top prizes).
+TEST_F(PackageTest, ExportMarksTheWinnerWhoGaveUpAfterAnotherLevelWasDrawn) {
+    const fs::path place = session_.temp_root() / "导出 放弃";
+    const fs::path folder = place / "活动";
+    make_event_folder(folder);
+    write_bytes(folder / kPoolFileName, event_pool());
+    std::string config =
+        "[zbt]\r\n特等奖=特等奖\r\n特等奖人数=1\r\n特等奖一次抽取人数=1\r\n"
+        "一等奖=一等奖\r\n一等奖人数=5\r\n一等奖一次抽取人数=3\r\n禁用特效=真\r\n";
+    write_bytes(folder / kConfigFileName, text::gbk(config));
+
+    auto results_of_folder = [&](std::size_t count) {
+        Session::wait_until([&] { return crlf_lines(read_bytes(folder / kResultsFileName)).size() >= count; },
+                            5s);
+        return crlf_lines(read_bytes(folder / kResultsFileName));
+    };
+    // The selector lists 特等奖, then 一等奖.
+    auto choose = [&](const std::vector<std::string>& keys) {
+        const auto list = open_popup(kSelectorX, kSelectorY, 1);
+        ASSERT_FALSE(list.empty()) << "the level selector's list did not open";
+        ASSERT_TRUE(session_.press_keys(keys));
+        wait_for_popup_closed(list);
+    };
+    auto draw_once = [&] {
+        ASSERT_TRUE(session_.click(kStartX, kStartY));
+        Session::sleep_ms(500);
+        ASSERT_TRUE(session_.click(kStartX, kStartY));
+    };
+    ASSERT_NO_FATAL_FAILURE(start_launcher({folder.string()}, place));
+    ASSERT_NO_FATAL_FAILURE(choose({"Home", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(draw_once());
+    ASSERT_EQ(results_of_folder(1).size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(choose({"Home", "Down", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(draw_once());
+    ASSERT_EQ(results_of_folder(4).size(), 4u);
+    ASSERT_NO_FATAL_FAILURE(choose({"Home", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuForfeit));
+    ASSERT_FALSE(wait_for_box(kForfeitCaption).empty());
+    ASSERT_TRUE(session_.press_keys({"Return"}));
+    const std::vector<std::string> results = results_of_folder(5);
+    session_.stop_program();
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_TRUE(results[0].ends_with(text::gbk("  ------  特等奖"))) << text::to_utf8(results[0]);
+    EXPECT_EQ(results[1], text::gbk("                        (上一个中奖人放弃)"));
+    for (std::size_t i = 2; i < 5; ++i)
+        EXPECT_TRUE(results[i].ends_with(text::gbk("  ------  一等奖"))) << text::to_utf8(results[i]);
+
+    std::string said;
+    ASSERT_EQ(run_launcher_to_end({"--export", "中奖名单.csv", folder.string()}, place, said), 0) << said;
+    EXPECT_NE(said.find("其中 1 名放弃了奖项"), std::string::npos) << said;
+    // Level, place in the order of drawing and remark of every row.
+    const CommandResult sheet =
+        session_.run({"/usr/bin/python3", "-c",
+                      "import csv, sys\n"
+                      "for row in csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')):\n"
+                      "    print('|'.join(row[-3:]))",
+                      (place / "中奖名单.csv").string()},
+                     60);
+    EXPECT_EQ(lines_of(sheet.output), (std::vector<std::string>{"奖项|抽取顺序|备注", "特等奖|1|放弃",
+                                                                "一等奖|2|", "一等奖|3|", "一等奖|4|"}))
+        << sheet.output;
+}
+
 // A folder the operator may not write to: the launcher says so, naming the folder, and leaves
 // nothing half-written. A complete event folder needs nothing copied in, but the draw writes its
 // results there: it must not start. Permission bits do not bind root: as root the launcher runs

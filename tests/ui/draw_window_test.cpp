@@ -155,6 +155,30 @@ TEST_F(DrawWindowTest, ForfeitThroughTheMenuAddsTheNoteAndFreesAPlace) {
     EXPECT_EQ(window->draw_state().next_winner_number, 5);
 }
 
+TEST_F(DrawWindowTest, ASecondForfeitIsNotedAfterItsOwnWinnerInTheFileAndInTheHiddenBox) {
+    stop_at_frame(1);
+    c<app::ImageButton>("超级按钮_开始")->click();
+    const QStringList batch = winner_lines();
+    ASSERT_EQ(batch.size(), 5);
+    for (int i = 0; i < 2; ++i) {
+        tp.dialogs.answer_ok_cancel(true);
+        window->run_menu_command(app::MenuCommand::Forfeit);
+        QCoreApplication::processEvents();
+    }
+    // The fourth winner's note stands after the fourth winner, before the fifth.
+    QStringList expected;
+    for (const QString& winner : batch) expected << winner + QStringLiteral("  ------  一等奖");
+    const QString note = QString(24, ' ') + QStringLiteral("(上一个中奖人放弃)");
+    expected.insert(4, note);
+    expected.append(note);
+    EXPECT_EQ(QString::fromStdString(text::to_utf8(dir.read("抽奖结果.txt"))),
+              expected.join("\r\n") + "\r\n");
+    QStringList mirrored = c<QPlainTextEdit>("结果")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    for (QString& line : mirrored)
+        if (line.endsWith('\r')) line.chop(1);
+    EXPECT_EQ(mirrored, expected);
+}
+
 TEST_F(DrawWindowTest, CelebrationOpensOverTheWindowAndClosesAfterItsWait) {
     c<QCheckBox>("选择框_禁用特效")->setChecked(false);
     bool seen = false;

@@ -20,9 +20,11 @@
 
 namespace tirabel::testing {
 
-// The kinds of list a company brings, one entry a line. The last two are the three-field list
+// The kinds of list a company brings, one entry a line. The outliers are the three-field list
 // with one more line, gone wrong: a note pasted into its name, or a department spelt out in full.
-enum class Entries { one_field, three_fields, eight_fields, long_name, outlier_name, outlier_department };
+// tab_rows: three fields, with the rows of tabs that a sheet saved as text keeps for its empty
+// rows, one after every second entry.
+enum class Entries { one_field, three_fields, eight_fields, long_name, outlier_name, outlier_department, tab_rows };
 
 inline constexpr int kListLength = 60;
 
@@ -36,6 +38,7 @@ inline std::string entry_of(Entries kind, int i) {
         case Entries::one_field:
             return name + std::to_string(i);
         case Entries::three_fields:
+        case Entries::tab_rows:
             return number + "\t" + name + "\t" + departments[i % 5];
         case Entries::eight_fields:
             return number + "\t" + name + "\t" + departments[i % 5] + "\t高级客户经理\t138" +
@@ -73,7 +76,11 @@ protected:
     void start_with(QSize screen, Entries kind, int points, bool picture) {
         std::string list;
         const bool outlier = kind == Entries::outlier_name || kind == Entries::outlier_department;
-        for (int i = 1; i <= kListLength + (outlier ? 1 : 0); ++i) list += entry_of(kind, i) + "\r\n";
+        const int entries = kind == Entries::tab_rows ? 200 : kListLength + (outlier ? 1 : 0);
+        for (int i = 1; i <= entries; ++i) {
+            list += entry_of(kind, i) + "\r\n";
+            if (kind == Entries::tab_rows && i % 2 == 0) list += "\t\t\r\n";
+        }
         write_gbk("抽奖号码库.txt", list);
         // The run folder stays from one start to the next: a board without a picture must not
         // find the last one's.
@@ -122,6 +129,14 @@ protected:
             SCOPED_TRACE(::testing::Message() << "batch " << batches_[level]);
             draw(level);
             expect_every_winner_in_sight(batches_[level], picture);
+            // No winner without a visible character, and the count says how many won.
+            int seen = 0;
+            for (const QString& winner :
+                 QString::fromStdString(text("透明标签_中奖人")).split("\r\n", Qt::SkipEmptyParts))
+                seen += !winner.trimmed().isEmpty();
+            EXPECT_EQ(seen, batches_[level]) << "blank winners";
+            EXPECT_EQ(QString::fromStdString(text("透明标签_抽取进度")),
+                      QStringLiteral("%1 已抽取%2名").arg(c<QComboBox>("组合框1")->currentText()).arg(seen));
         }
         window.reset();
         pool.clear();

@@ -24,7 +24,7 @@ int lightest(const QImage& image) {
 TEST_F(WinnersInViewTest, EveryBatchOfEveryListIsInSightOnEveryScreen) {
     const QSize screens[] = {{1920, 1080}, {1280, 720}, {1024, 768}};
     const Entries lists[] = {Entries::one_field, Entries::three_fields, Entries::eight_fields,
-                             Entries::long_name};
+                             Entries::long_name, Entries::tab_rows};
     const int sizes[] = {0, 200, 999};  // points; 0: the design's
     for (const QSize screen : screens)
         for (const Entries list : lists)

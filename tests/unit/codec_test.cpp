@@ -146,6 +146,33 @@ TEST(Codec, Utf16ToGbk) {
     for (const auto& c : cases) EXPECT_EQ(from_utf16(c.bytes, c.big_endian), c.gbk) << c.what;
 }
 
+TEST(Codec, BlankTextHasNoVisibleCharacter) {
+    const struct {
+        const char* what;
+        std::string gbk;
+        bool blank;
+    } cases[] = {
+        {"empty", "", true},
+        {"tabs and spaces", "\t \t  ", true},
+        {"carriage returns and form feeds", "\r\f\v", true},
+        {"full-width spaces", from_utf8("\u3000\u3000"), true},
+        {"no-break spaces", from_utf8("\u00A0\u202F"), true},
+        {"em and hair spaces", from_utf8("\u2003\u200A"), true},
+        {"zero-width marks", from_utf8("\u200B\u200F\u2060\uFEFF"), true},
+        {"all kinds mixed", from_utf8("\t\u3000 \u00A0\u200B\t"), true},
+        {"a letter", "a", false},
+        {"a name between tabs", from_utf8("\t张三\t"), false},
+        {"a name after full-width spaces", from_utf8("\u3000\u3000张三"), false},
+        {"the ideographic comma next to the full-width space", from_utf8("\u3000、"), false},
+        {"the hyphen next to the zero-width marks", from_utf8("\u200F\u2010"), false},
+        {"a middle dot", from_utf8("\u00B7"), false},
+        {"a character beyond the basic plane", from_utf8("\t𪚥"), false},
+        {"a byte that begins no character", " \x80 ", false},
+        {"a lead byte cut off at the end", "\t\xA1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_blank(c.gbk), c.blank) << c.what;
+}
+
 TEST(Codec, GbkCharLengthWalksWholeCharacters) {
     const std::string text =
         "a\xD5\xE6"

@@ -181,7 +181,7 @@ public:
         progress_fit = fit_width;
     }
     void copy_subtitle_colour() override { calls.push_back("copy_subtitle_colour"); }
-    void results_changed(const std::string& results_text) override {
+    void results_changed(const std::string& results_text, std::size_t /*from*/) override {
         calls.push_back("results_changed");
         results = &results_text;
     }

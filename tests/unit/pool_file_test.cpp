@@ -44,8 +44,33 @@ TEST(PoolFile, LineRules) {
         {"only one CR is dropped", "a\r\r\n", false, {}, {"a\r"}},
         {"CR at the very end stays", "a\r", false, {}, {"a\r"}},
         {"empty lines skipped", "\n\na\n\r\n\nb\n\n", false, {}, {"a", "b"}},
-        {"blank-only line is an entry", "   \n\t\n", false, {}, {"   ", "\t"}},
+        {"blank-only lines are no entries", "   \n\t\n\t\t\t\r\n \t \n", false, {}, {}},
+        {"rows of tabs between entries",
+         "A1\t" + zhang + "\n\t\t\r\nA2\t" + li + "\r\n\t\t",
+         false,
+         {},
+         {"A1\t" + zhang, "A2\t" + li}},
+        {"full-width spaces are no entry", gbk("\u3000\u3000\r\n\t\u3000\t\r\n") + zhang, false, {}, {zhang}},
+        {"no-break and zero-width rows are no entries",
+         gbk("\u00A0\t\u00A0\n\u200B\n\uFEFF \n") + li,
+         false,
+         {},
+         {li}},
+        {"a lone CR is no entry", "\r\r\na", false, {}, {"a"}},
+        {"a row cut to blanks by NUL is no entry", "\t\t\0x\ny"s, false, {}, {"y"}},
         {"blanks are kept", " a \n", false, {}, {" a "}},
+        {"tabs around an entry are kept", "\t\ta\t\n", false, {}, {"\t\ta\t"}},
+        {"full-width spaces around a name are kept",
+         gbk("\u3000张三\u3000"),
+         false,
+         {},
+         {gbk("\u3000张三\u3000")}},
+        {"an empty field before a name is kept",
+         "\t" + zhang + "\t\t\r\n",
+         false,
+         {},
+         {"\t" + zhang + "\t\t"}},
+        {"blank rows skipped with repeats too", "a\n\t\t\n", true, {}, {"a"}},
         {"equal lines are separate", "x\nx\n", false, {}, {"x", "x"}},
         {"NUL cuts the line", "ab\0cd\nef"s, false, {}, {"ab", "ef"}},
         {"0x1A cuts the line",
@@ -72,6 +97,11 @@ TEST(PoolFile, LineRules) {
          {"1001"}},
         {"UTF-8 without BOM", "1001\n" + utf8_zhang + "\n", false, {}, {"1001", zhang}},
         {"UTF-8 name beyond GBK", "𠮷\n", false, {}, {"\x95\x34\xB2\x35"}},
+        {"UTF-8 rows of full-width spaces",
+         utf8_zhang + "\r\n\u3000\t\r\n" + utf8_li,
+         false,
+         {},
+         {zhang, li}},
         {"UTF-8 compared with designated after conversion",
          utf8_zhang + "\n" + utf8_li + "\n",
          false,
@@ -141,20 +171,24 @@ TEST(PoolFile, ReadsEveryEncodingOfANameListToGbk) {
         {"UTF-16 LE", [](const std::string& s) { return std::string("\xFF\xFE").append(utf16(s, false)); }},
         {"UTF-16 BE", [](const std::string& s) { return std::string("\xFE\xFF").append(utf16(s, true)); }},
     };
-    for (std::size_t n : {1u, 2u, 3u, 17u}) {
-        const std::vector<std::string> lines = name_list(n);
-        std::string text;
-        std::vector<std::string> expected;
-        for (const std::string& l : lines) {
-            text += l + "\r\n";
-            expected.push_back(gbk(l));
+    // A sheet saved as text ("Unicode text" is UTF-16) keeps its empty rows as rows of tabs.
+    for (const bool tab_rows : {false, true})
+        for (std::size_t n : {1u, 2u, 3u, 17u}) {
+            const std::vector<std::string> lines = name_list(n);
+            std::string text;
+            std::vector<std::string> expected;
+            for (const std::string& l : lines) {
+                text += l + "\r\n";
+                if (tab_rows) text += "\t\t\r\n";
+                expected.push_back(gbk(l));
+            }
+            for (const auto& e : encodings) {
+                draw::ParticipantPool pool;
+                parse_pool_bytes(e.encode(text), false, {}, pool);
+                EXPECT_EQ(entries(pool), expected)
+                    << n << " names in " << e.what << (tab_rows ? " with rows of tabs" : "");
+            }
         }
-        for (const auto& e : encodings) {
-            draw::ParticipantPool pool;
-            parse_pool_bytes(e.encode(text), false, {}, pool);
-            EXPECT_EQ(entries(pool), expected) << n << " names in " << e.what;
-        }
-    }
 }
 
 TEST(PoolFile, LoadsFromDisk) {

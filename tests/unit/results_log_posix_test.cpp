@@ -103,6 +103,29 @@ INSTANTIATE_TEST_SUITE_P(
                  true, WriteFault::read_only}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A note put in before lines the file already holds cannot be appended: the file is written
+// whole. While it cannot be, the operator is asked about the note alone, the one line that never
+// reached the disk.
+TEST_F(ResultsLogTest, ANoteBeforeWrittenLinesWaitsAsOneLineUntilTheFileIsWrittenWhole) {
+    ResultsLog log = make_log();
+    for (const char* winner : {"A1", "B2", "C3"}) log.append_winner(winner, "L");
+    log.write_results_file();
+    fs::remove(file_);
+    fs::create_directory(file_);
+
+    log.note_forfeit(0);
+    log.write_results_file();
+    EXPECT_FALSE(log.file_complete());
+    EXPECT_EQ(log.lines_behind(), 1u);
+
+    fs::remove(file_);
+    log.write_results_file();
+    EXPECT_TRUE(log.file_complete());
+    EXPECT_EQ(log.lines_behind(), 0u);
+    EXPECT_EQ(read_bytes(file_), "A1  ------  L\r\n" + std::string(24, ' ') + gbk("(上一个中奖人放弃)") +
+                                     "\r\nB2  ------  L\r\nC3  ------  L\r\n");
+}
+
 // Each winner line of these is 18 bytes: "P0001  ------  L\r\n".
 std::string line(int n) { return "P000" + std::to_string(n) + "  ------  L\r\n"; }
 

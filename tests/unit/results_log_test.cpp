@@ -64,6 +64,71 @@ TEST_F(ResultsLogTest, LaterWritesAppendToTheFileTheFirstWriteMade) {
     EXPECT_EQ(read_bytes(file_), log.text());
 }
 
+// A forfeit's note goes right after the line of the winner who gave the prize up. Steps: a
+// winner ("P" + its number, level L), a note after winner k (note_forfeit), or a note at the
+// end (append_forfeit); the file is brought up to date after every step, so a note put in
+// before lines the file already has is seen to reach it too.
+struct ForfeitNoteCase {
+    const char* what;
+    std::vector<int> steps;          // n >= 0: note after winner n; -1: a winner; -2: a note at the end
+    std::vector<std::string> lines;  // "N" for the note
+};
+
+TEST_F(ResultsLogTest, AForfeitsNoteFollowsTheWinnerWhoGaveUp) {
+    constexpr int W = -1, END = -2;
+    const ForfeitNoteCase cases[] = {
+        {"the last winner", {W, W, 1}, {"P0", "P1", "N"}},
+        {"an earlier winner", {W, W, 0}, {"P0", "N", "P1"}},
+        {"the first of many", {W, W, W, W, 0}, {"P0", "N", "P1", "P2", "P3"}},
+        {"twice in a row, the later winner first", {W, W, W, 2, 1}, {"P0", "P1", "N", "P2", "N"}},
+        {"before a note at the end", {W, W, END, 0}, {"P0", "N", "P1", "N"}},
+        {"a winner drawn after an earlier note", {W, W, 0, W, 2}, {"P0", "N", "P1", "P2", "N"}},
+        {"a winner this run never had", {W, 5}, {"P0", "N"}},
+    };
+    const std::string note = std::string(24, ' ') + gbk("(上一个中奖人放弃)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file_);
+        ResultsLog log = make_log();
+        int winners = 0;
+        for (const int step : c.steps) {
+            const std::string before = log.text();
+            if (step == W) {
+                EXPECT_EQ(log.append_winner("P" + std::to_string(winners), "L"),
+                          static_cast<std::size_t>(winners));
+                ++winners;
+            } else if (step == END) {
+                log.append_forfeit();
+            } else {
+                const std::size_t at = log.note_forfeit(static_cast<std::size_t>(step));
+                EXPECT_EQ(log.text().substr(0, at), before.substr(0, at));
+                EXPECT_EQ(log.text().substr(at, note.size() + 2), note + "\r\n");
+            }
+            log.write_results_file();
+            ASSERT_EQ(read_bytes(file_), log.text());
+            EXPECT_TRUE(log.file_complete());
+        }
+        std::string expected;
+        for (const std::string& line : c.lines)
+            expected += (line == "N" ? note : line + "  ------  L") + "\r\n";
+        EXPECT_EQ(log.text(), expected);
+    }
+}
+
+TEST_F(ResultsLogTest, ANoteAfterTheLastWinnerIsTheSameBytesAsAnAppendedOne) {
+    ResultsLog noted = make_log();
+    ResultsLog appended(run_ / "other.txt");
+    for (const char* winner : {"A1", "B2"}) {
+        noted.append_winner(winner, gbk("一等奖"));
+        appended.append_winner(winner, gbk("一等奖"));
+    }
+    EXPECT_EQ(noted.note_forfeit(1), appended.text().size());
+    appended.append_forfeit();
+    EXPECT_EQ(noted.text(), appended.text());
+    EXPECT_EQ(noted.text(), "A1  ------  " + gbk("一等奖") + "\r\nB2  ------  " + gbk("一等奖") + "\r\n" +
+                                std::string(24, ' ') + gbk("(上一个中奖人放弃)") + "\r\n");
+}
+
 struct OutsideChange {
     const char* what;
     std::function<void(const fs::path&)> change;
