@@ -13,6 +13,7 @@
 #include "console/password_window.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
+#include "store/config_keys.h"
 #include "store/text_scrambler.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
@@ -181,6 +182,17 @@ TEST_F(ConsoleTest, SavingGivesTheseBytesExactly) {
         panel().save_settings();
         EXPECT_EQ(text::to_utf8(dir.read("peizhi.a")), c.after);
     }
+}
+
+// The keys the table marks as the panel's are the ones Save and the panel's two options write.
+TEST_F(ConsoleTest, ThePanelWritesExactlyTheKeysMarkedAsItsOwn) {
+    std::filesystem::remove(dir.file("peizhi.a"));
+    panel().save_settings();
+    panel().apply_hide_buttons();
+    panel().apply_disable_effects();
+    for (const store::ConfigKey& key : store::all_config_keys())
+        EXPECT_EQ(window->config().read(key.section, key.name, "<none>") != "<none>", key.panel_writes)
+            << key.section << " " << key.name;
 }
 
 TEST_F(ConsoleTest, SavingAppliesThePictureBoxSize) {
