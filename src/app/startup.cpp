@@ -14,6 +14,7 @@
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
+#include "draw/level_rules.h"
 #include "presentation/background_music.h"
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
@@ -168,7 +169,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     if (!selected.empty()) {
         if (auto k = window.prize_table().find_level(selected)) {
             console::load_prize_picture(window, *k);
-            window.draw_state().end_number = text::truncate_to_int(window.prize_table().quota(*k) + 1);
+            window.draw_state().end_number = draw::level_start(window.prize_table(), *k).end_number;
         }
     }
     picture->setVisible(picture->has_picture());
