@@ -14,10 +14,12 @@
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
+#include "draw/level_rules.h"
 #include "presentation/background_music.h"
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
 #include "presentation/titles.h"
+#include "store/config_keys.h"
 #include "store/file_io.h"
 #include "store/pool_file.h"
 #include "store/text_scrambler.h"
@@ -28,14 +30,10 @@
 namespace tirabel::app {
 namespace {
 
-constexpr const char* kLevelWords[8] = {"特等奖", "一等奖", "二等奖", "三等奖",
-                                        "四等奖", "五等奖", "六等奖", "七等奖"};
-
 QWidget* field(MainWindow& window, const QString& name) { return window.control(name); }
 QCheckBox* check_box(MainWindow& window, const char* name) {
     return window.control<QCheckBox>(QString::fromUtf8(name));
 }
-std::string key(const char* word, const char* suffix = "") { return std::string(word) + suffix; }
 
 }  // namespace
 
@@ -96,23 +94,22 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
         store::remove_leftover_temporaries(folder);
 
     // 2. Effects option.
-    check_box(window, "选择框_禁用特效")->setChecked(config.read_flag("zbt", "禁用特效"));
+    check_box(window, "选择框_禁用特效")->setChecked(config.read_flag(store::kEffectsOff));
 
     // 3. Designated winners: letter k belongs to level k mod 8 + 1, slot k div 8 + 1.
     for (int k = 0; k < 24; ++k) {
-        const std::string letter(1, static_cast<char>('a' + k));
         set_text_bytes(field(window, console::SettingsPanel::designated_field_name(k % 8 + 1, k / 8 + 1)),
-                       store::TextScrambler::unscramble(config.read("zbt", letter)));
+                       store::TextScrambler::unscramble(config.read(store::kDesignatedKeys[k])));
     }
 
     // 4. Batch sizes: only when the first level's key holds something.
-    if (!config.read("zbt", "特等奖一次抽取人数").empty())
+    if (!config.read(store::level_keys(1).batch).empty())
         for (int k = 1; k <= 8; ++k)
             set_text_bytes(field(window, QStringLiteral("编辑框_一次抽%1").arg(k)),
-                           config.read("zbt", key(kLevelWords[k - 1], "一次抽取人数")));
+                           config.read(store::level_keys(k).batch));
 
     // 5. Frame delay: acts from the next start only, so it is taken here once.
-    const std::string speed = config.read("zbt", "滚动速度");
+    const std::string speed = config.read(store::kFrameDelay);
     if (!speed.empty()) {
         window.draw_state().frame_delay_ms = text::text_to_int(speed);
         set_text_bytes(field(window, QStringLiteral("编辑框_滚动速度")), speed);
@@ -121,10 +118,10 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     }
 
     // 6. Repeat option.
-    check_box(window, "选择框_是否允许重复抽奖")->setChecked(config.read_flag("zbt", "是否允许重复"));
+    check_box(window, "选择框_是否允许重复抽奖")->setChecked(config.read_flag(store::kRepeats));
 
     // 7. Button option.
-    const bool hide_buttons = config.read_flag("zbt", "不显示按钮");
+    const bool hide_buttons = config.read_flag(store::kHideButtons);
     for (const char* name : {"超级按钮_开始", "超级按钮_停止"}) {
         QWidget* b = window.control(QString::fromUtf8(name));
         b->resize(b->width(), hide_buttons ? 0 : 70);
@@ -142,18 +139,18 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     // 10, 11. Quotas and names; a missing key empties the field.
     for (int k = 1; k <= 8; ++k)
         set_text_bytes(field(window, QStringLiteral("编辑框_奖项人数%1").arg(k)),
-                       config.read("zbt", key(kLevelWords[k - 1], "人数")));
+                       config.read(store::level_keys(k).quota));
     for (int k = 1; k <= 8; ++k)
         set_text_bytes(field(window, QStringLiteral("编辑框_奖项%1").arg(k)),
-                       config.read("zbt", kLevelWords[k - 1]));
+                       config.read(store::level_keys(k).name));
 
     // 12. Prize picture size.
-    const std::string picture_width = config.read("zbt", "奖品图片宽");
+    const std::string picture_width = config.read(store::kPictureWidth);
     if (!picture_width.empty()) {
         QWidget* width_field = field(window, QStringLiteral("编辑框_奖品图片宽"));
         QWidget* height_field = field(window, QStringLiteral("编辑框_奖品图片高"));
         set_text_bytes(width_field, picture_width);
-        set_text_bytes(height_field, config.read("zbt", "奖品图片高"));
+        set_text_bytes(height_field, config.read(store::kPictureHeight));
         console::apply_picture_box_size(window);
     }
 
@@ -172,7 +169,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     if (!selected.empty()) {
         if (auto k = window.prize_table().find_level(selected)) {
             console::load_prize_picture(window, *k);
-            window.draw_state().end_number = text::truncate_to_int(window.prize_table().quota(*k) + 1);
+            window.draw_state().end_number = draw::level_start(window.prize_table(), *k).end_number;
         }
     }
     picture->setVisible(picture->has_picture());

@@ -12,7 +12,7 @@
 #include "app/picture_box.h"
 #include "console/prize_pictures.h"
 #include "draw/draw_cycle.h"
-#include "text/number.h"
+#include "draw/level_rules.h"
 
 namespace tirabel::console {
 
@@ -84,12 +84,13 @@ void select_level(app::MainWindow& window) {
     }
     // 2, 3.
     window.control(QStringLiteral("超级按钮_开始"))->setFocus();
-    state.next_winner_number = 1;
+    const auto k = table.find_level(s);
+    const std::optional<draw::LevelStart> start =
+        k ? std::optional(draw::level_start(table, *k)) : std::nullopt;
+    state.next_winner_number = start ? start->next_winner_number : 1;
 
     // 4. Resume where the level stopped in this run.
-    const auto k = table.find_level(s);
     if (k && table.drawn_count(*k) > 0) {
-        state.next_winner_number = table.drawn_count(*k) + 1;
         app::set_text_bytes(window.control(QStringLiteral("透明标签_抽取进度")),
                             draw::DrawCycle::progress_text(s, table.drawn_count(*k)));
     }
@@ -100,7 +101,7 @@ void select_level(app::MainWindow& window) {
     // 6. Its picture and end number.
     if (!s.empty() && k) {
         load_prize_picture(window, *k);
-        state.end_number = text::truncate_to_int(table.quota(*k) + 1);
+        state.end_number = start->end_number;
     }
 
     // 7. Picture and name show only with a picture that can be shown.

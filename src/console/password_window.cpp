@@ -13,6 +13,7 @@
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
 #include "platform/screen_placement.h"
+#include "store/config_keys.h"
 #include "store/text_scrambler.h"
 #include "text/utf8_path.h"
 
@@ -66,7 +67,7 @@ PasswordWindow::PasswordWindow(app::MainWindow& window)
 }
 
 std::string PasswordWindow::current_password() const {
-    return store::TextScrambler::unscramble(window_.config().read("zbt", "password"));
+    return store::TextScrambler::unscramble(window_.config().read(store::kPassword));
 }
 
 void PasswordWindow::enter_settings() {
@@ -96,7 +97,7 @@ void PasswordWindow::change_password() {
         random.reseed(clock.tick_ms());
         return static_cast<int>(random.uniform(0, 5));
     });
-    window_.config().write("zbt", "password", stored);
+    window_.config().write(store::kPassword, stored);
     if (!stored.empty()) {
         dialogs.message(QStringLiteral("设置成功！请牢记您的密码！"));
         accept();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <string_view>
 
 #include "app/fonts.h"
 #include "app/interactive_move.h"
@@ -19,6 +20,7 @@
 #include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
+#include "store/config_keys.h"
 #include "store/file_io.h"
 #include "text/number.h"
 #include "text/utf8_path.h"
@@ -58,15 +60,15 @@ QLineEdit* make_edit(QWidget* parent, const QString& name, int x, int y, int w, 
 struct Row {
     int edit_top;
     int button_top;
-    const char* name;
     int designated_top;
 };
 
 constexpr Row kRows[8] = {
-    {28, 27, "特等奖", 44},    {53, 53, "一等奖", 70},    {78, 79, "二等奖", 94},
-    {102, 104, "三等奖", 118}, {126, 128, "四等奖", 142}, {150, 151, "五等奖", 166},
-    {174, 175, "六等奖", 190}, {198, 199, "七等奖", 214},
+    {28, 27, 44},    {53, 53, 70},    {78, 79, 94},    {102, 104, 118},
+    {126, 128, 142}, {150, 151, 166}, {174, 175, 190}, {198, 199, 214},
 };
+
+QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -114,7 +116,7 @@ void SettingsPanel::create_controls() {
     for (int k = 1; k <= 8; ++k) {
         const Row& r = kRows[k - 1];
         make_edit(group_, QStringLiteral("编辑框_奖项%1").arg(k), 15, r.edit_top, 50, 20,
-                  QString::fromUtf8(r.name), Qt::AlignLeft);
+                  utf8(store::level_word(k)), Qt::AlignLeft);
         make_edit(group_, QStringLiteral("编辑框_奖项人数%1").arg(k), 71, r.edit_top, 40, 20, QString(),
                   Qt::AlignHCenter);
         make_edit(group_, QStringLiteral("编辑框_一次抽%1").arg(k), 116, r.edit_top, 40, 20,
@@ -213,23 +215,18 @@ void apply_picture_box_size(app::MainWindow& window) {
 
 void SettingsPanel::save_settings() {
     store::ConfigFile& config = window_.config();
-    static constexpr const char* words[8] = {"特等奖", "一等奖", "二等奖", "三等奖",
-                                             "四等奖", "五等奖", "六等奖", "七等奖"};
     auto text = [this](const QString& name) { return app::text_bytes(window_.control(name)); };
     for (int k = 1; k <= 8; ++k)
-        config.write("zbt", std::string(words[k - 1]) + "人数",
-                     text(QStringLiteral("编辑框_奖项人数%1").arg(k)));
-    config.write("zbt", "滚动速度", text(QStringLiteral("编辑框_滚动速度")));
+        config.write(store::level_keys(k).quota, text(QStringLiteral("编辑框_奖项人数%1").arg(k)));
+    config.write(store::kFrameDelay, text(QStringLiteral("编辑框_滚动速度")));
     for (int k = 1; k <= 8; ++k)
-        config.write("zbt", words[k - 1], text(QStringLiteral("编辑框_奖项%1").arg(k)));
+        config.write(store::level_keys(k).name, text(QStringLiteral("编辑框_奖项%1").arg(k)));
     for (int k = 1; k <= 8; ++k)
-        config.write("zbt", std::string(words[k - 1]) + "一次抽取人数",
-                     text(QStringLiteral("编辑框_一次抽%1").arg(k)));
-    config.write("zbt", "是否允许重复",
-                 store::ConfigFile::flag_text(
-                     window_.control<QCheckBox>(QStringLiteral("选择框_是否允许重复抽奖"))->isChecked()));
-    config.write("zbt", "奖品图片宽", text(QStringLiteral("编辑框_奖品图片宽")));
-    config.write("zbt", "奖品图片高", text(QStringLiteral("编辑框_奖品图片高")));
+        config.write(store::level_keys(k).batch, text(QStringLiteral("编辑框_一次抽%1").arg(k)));
+    config.write_flag(store::kRepeats,
+                      window_.control<QCheckBox>(QStringLiteral("选择框_是否允许重复抽奖"))->isChecked());
+    config.write(store::kPictureWidth, text(QStringLiteral("编辑框_奖品图片宽")));
+    config.write(store::kPictureHeight, text(QStringLiteral("编辑框_奖品图片高")));
 
     fill_level_selector(window_);
 
@@ -251,12 +248,12 @@ void SettingsPanel::apply_hide_buttons() {
         QWidget* b = window_.control(QString::fromUtf8(name));
         b->resize(b->width(), hide ? 0 : 70);
     }
-    window_.config().write("zbt", "不显示按钮", store::ConfigFile::flag_text(hide));
+    window_.config().write_flag(store::kHideButtons, hide);
 }
 
 void SettingsPanel::apply_disable_effects() {
     const bool disabled = window_.control<QCheckBox>(QStringLiteral("选择框_禁用特效"))->isChecked();
-    window_.config().write("zbt", "禁用特效", store::ConfigFile::flag_text(disabled));
+    window_.config().write_flag(store::kEffectsOff, disabled);
     window_.close_celebration();
 }
 

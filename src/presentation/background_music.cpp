@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/main_window.h"
+#include "store/config_keys.h"
 #include "store/file_io.h"
 #include "text/long_path.h"
 #include "text/utf8_path.h"
@@ -60,16 +61,16 @@ void change_music(app::MainWindow& window) {
 
 void enable_music(app::MainWindow& window) {
     set_music_marks(window, true);
-    window.config().write("zbt", "背景音乐", store::ConfigFile::flag_text(true));
+    window.config().write_flag(store::kMusicOn, true);
 }
 
 void disable_music(app::MainWindow& window) {
     set_music_marks(window, false);
-    window.config().write("zbt", "背景音乐", store::ConfigFile::flag_text(false));
+    window.config().write_flag(store::kMusicOn, false);
 }
 
 void restore_music_choice(app::MainWindow& window) {
-    set_music_marks(window, window.config().read_flag("zbt", "背景音乐"));
+    set_music_marks(window, window.config().read_flag(store::kMusicOn));
 }
 
 }  // namespace tirabel::presentation

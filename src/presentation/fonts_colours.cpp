@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/text_access.h"
 #include "app/transparent_label.h"
+#include "store/config_keys.h"
 #include "text/number.h"
 
 namespace tirabel::presentation {
@@ -14,16 +15,14 @@ namespace {
 
 struct FontKeys {
     const char* label;
-    const char* face;
-    const char* size;
-    const char* colour;
+    store::FontKeys keys;
 };
 
 constexpr FontKeys kTargets[] = {
-    {"透明标签_主标题", "主标题字体", "主标题字体大小", "主标题字体颜色"},
-    {"透明标签_副标题", "副标题字体", "副标题字体大小", "副标题字体颜色"},
-    {"透明标签_中奖人", "中奖人字体", "中奖人字体大小", "中奖人字体颜色"},
-    {"透明标签_恭喜", "恭喜字体", "恭喜字体大小", "恭喜字体颜色"},
+    {"透明标签_主标题", store::kMainTitleFont},
+    {"透明标签_副标题", store::kSubtitleFont},
+    {"透明标签_中奖人", store::kWinnersFont},
+    {"透明标签_恭喜", store::kCongratulationFont},
 };
 
 // Keeps absurd stored sizes from making the renderer build giant glyphs.
@@ -58,9 +57,9 @@ void choose_label_font(app::MainWindow& window, FontTarget target) {
     // Stored also when the dialog was cancelled: from now on the next start restores this label.
     const int points = app::font_points(l->font());
     store::ConfigFile& config = window.config();
-    config.write("yanse", t.face, app::to_gbk(l->font().family()));
-    config.write("yanse", t.size, std::to_string(points));
-    config.write("yanse", t.colour, std::to_string(number_from_colour(l->text_colour())));
+    config.write(t.keys.face, app::to_gbk(l->font().family()));
+    config.write(t.keys.size, std::to_string(points));
+    config.write(t.keys.colour, std::to_string(number_from_colour(l->text_colour())));
 
     switch (target) {
         case FontTarget::main_title:
@@ -91,12 +90,12 @@ std::int32_t number_from_colour(const QColor& colour) {
 
 void restore_fonts(app::MainWindow& window) {
     for (const FontKeys& t : kTargets) {
-        const std::string colour = window.config().read("yanse", t.colour);
+        const std::string colour = window.config().read(t.keys.colour);
         if (colour.empty()) continue;
         app::TransparentLabel* l = label(window, t.label);
         QFont f = l->font();
-        f.setFamily(app::to_qstring(window.config().read("yanse", t.face)));
-        const int points = text::text_to_int(window.config().read("yanse", t.size));
+        f.setFamily(app::to_qstring(window.config().read(t.keys.face)));
+        const int points = text::text_to_int(window.config().read(t.keys.size));
         if (points > 0) f.setPointSize(std::min(points, kMaxPoints));
         l->setFont(f);
         l->set_text_colour(colour_from_number(text::text_to_int(colour)));

@@ -15,6 +15,7 @@
 #include "app/picture_box.h"
 #include "app/transparent_label.h"
 #include "presentation/titles.h"
+#include "store/config_keys.h"
 #include "text/number.h"
 
 namespace tirabel::presentation {
@@ -83,41 +84,41 @@ void place_presentation_controls(app::MainWindow& window, QSize screen) {
 void restore_positions(app::MainWindow& window, QSize screen) {
     const int H = screen.height();
     store::ConfigFile& config = window.config();
-    auto value = [&](const char* key) { return text::text_to_int(config.read("zweizhi", key)); };
-    auto present = [&](const char* key) { return !config.read("zweizhi", key).empty(); };
-    auto restore = [&](const char* name, const char* left_key, const char* top_key) {
+    auto value = [&](const store::ConfigKey& key) { return text::text_to_int(config.read(key)); };
+    auto present = [&](const store::ConfigKey& key) { return !config.read(key).empty(); };
+    auto restore = [&](const char* name, const store::PositionKeys& keys) {
         QWidget* c = w(window, name);
-        set_left(c, value(left_key));
-        set_top(c, value(top_key));
+        set_left(c, value(keys.left));
+        set_top(c, value(keys.top));
     };
     auto keep_on_screen = [&](const char* name) {
         QWidget* c = w(window, name);
         if (c->y() >= H) set_top(c, H - 70);
     };
 
-    if (present("标签1左边")) restore("透明标签_主标题", "标签1左边", "标签1顶边");
-    if (present("标签2顶边")) restore("透明标签_副标题", "标签2左边", "标签2顶边");
-    if (present("标签_中奖人顶边")) restore("透明标签_中奖人", "标签_中奖人左边", "标签_中奖人顶边");
-    if (present("透明标签_恭喜顶边")) restore("透明标签_恭喜", "透明标签_恭喜左边", "透明标签_恭喜顶边");
-    if (present("组合框1顶边")) {
-        restore("组合框1", "组合框1左边", "组合框1顶边");
+    if (present(store::kMainTitlePlace.left)) restore("透明标签_主标题", store::kMainTitlePlace);
+    if (present(store::kSubtitlePlace.top)) restore("透明标签_副标题", store::kSubtitlePlace);
+    if (present(store::kWinnersPlace.top)) restore("透明标签_中奖人", store::kWinnersPlace);
+    if (present(store::kCongratulationPlace.top)) restore("透明标签_恭喜", store::kCongratulationPlace);
+    if (present(store::kSelectorPlace.top)) {
+        restore("组合框1", store::kSelectorPlace);
         keep_on_screen("组合框1");
     }
-    if (present("透明标签_抽取进度顶边")) {
-        restore("透明标签_抽取进度", "透明标签_抽取进度左边", "透明标签_抽取进度顶边");
+    if (present(store::kProgressPlace.top)) {
+        restore("透明标签_抽取进度", store::kProgressPlace);
         keep_on_screen("透明标签_抽取进度");
     }
-    if (present("透明标签_奖项等级顶边")) {
-        restore("透明标签_奖项等级", "透明标签_奖项等级左边", "透明标签_奖项等级顶边");
+    if (present(store::kLevelCaptionPlace.top)) {
+        restore("透明标签_奖项等级", store::kLevelCaptionPlace);
         keep_on_screen("透明标签_奖项等级");
     }
-    if (present("超级按钮_开始顶边")) {
-        restore("超级按钮_开始", "超级按钮_开始左边", "超级按钮_开始顶边");
-        restore("超级按钮_停止", "超级按钮_停止左边", "超级按钮_停止顶边");
-        restore("透明标签_按钮移动", "透明标签_按钮移动左边", "透明标签_按钮移动顶边");
+    if (present(store::kStartPlace.top)) {
+        restore("超级按钮_开始", store::kStartPlace);
+        restore("超级按钮_停止", store::kStopPlace);
+        restore("透明标签_按钮移动", store::kButtonHandlePlace);
     }
-    if (present("图片框_奖品顶边")) {
-        restore("图片框_奖品", "图片框_奖品左边", "图片框_奖品顶边");
+    if (present(store::kPrizePicturePlace.top)) {
+        restore("图片框_奖品", store::kPrizePicturePlace);
         QWidget* picture = w(window, "图片框_奖品");
         QWidget* name = w(window, "透明标签_奖品名称");
         set_top(name, picture->y() - name->height());
@@ -135,7 +136,7 @@ struct DragRow {
     const char* pressed;
     std::vector<const char*> moves;  // each move awaited in turn
     FollowUp follow_up;
-    std::vector<const char*> keys;  // left, top of each control stored, in this order
+    std::vector<store::PositionKeys> keys;  // of each control stored, in this order
     std::vector<const char*> stored;
     std::vector<const char*> raises;  // the last one ends on top
 };
@@ -143,51 +144,50 @@ struct DragRow {
 const std::vector<DragRow>& drag_table() {
     static const std::vector<const char*> group_controls = {"超级按钮_开始", "超级按钮_停止",
                                                             "透明标签_按钮移动"};
-    static const std::vector<const char*> group_keys = {"超级按钮_开始左边",     "超级按钮_开始顶边",
-                                                        "超级按钮_停止左边",     "超级按钮_停止顶边",
-                                                        "透明标签_按钮移动左边", "透明标签_按钮移动顶边"};
+    static const std::vector<store::PositionKeys> group_keys = {store::kStartPlace, store::kStopPlace,
+                                                                store::kButtonHandlePlace};
     static const std::vector<DragRow> rows = {
         {"透明标签_主标题",
          {"透明标签_主标题"},
          FollowUp::none,
-         {"标签1左边", "标签1顶边"},
+         {store::kMainTitlePlace},
          {"透明标签_主标题"},
          {"分组框1"}},
         {"透明标签_副标题",
          {"透明标签_副标题"},
          FollowUp::none,
-         {"标签2左边", "标签2顶边"},
+         {store::kSubtitlePlace},
          {"透明标签_副标题"},
          {"分组框1"}},
         {"透明标签_中奖人",
          {"透明标签_中奖人"},
          FollowUp::none,
-         {"标签_中奖人左边", "标签_中奖人顶边"},
+         {store::kWinnersPlace},
          {"透明标签_中奖人"},
          {"分组框1", "组合框1", "超级按钮_开始", "超级按钮_停止"}},
         {"透明标签_恭喜",
          {"透明标签_恭喜"},
          FollowUp::none,
-         {"透明标签_恭喜左边", "透明标签_恭喜顶边"},
+         {store::kCongratulationPlace},
          {"透明标签_恭喜"},
          {"分组框1", "组合框1"}},
-        {"组合框1", {"组合框1"}, FollowUp::none, {"组合框1左边", "组合框1顶边"}, {"组合框1"}, {}},
+        {"组合框1", {"组合框1"}, FollowUp::none, {store::kSelectorPlace}, {"组合框1"}, {}},
         {"透明标签_奖项等级",
          {"透明标签_奖项等级"},
          FollowUp::none,
-         {"透明标签_奖项等级左边", "透明标签_奖项等级顶边"},
+         {store::kLevelCaptionPlace},
          {"透明标签_奖项等级"},
          {}},
         {"透明标签_抽取进度",
          {"透明标签_抽取进度"},
          FollowUp::none,
-         {"透明标签_抽取进度左边", "透明标签_抽取进度顶边"},
+         {store::kProgressPlace},
          {"透明标签_抽取进度"},
          {}},
         {"图片框_奖品",
          {"图片框_奖品"},
          FollowUp::prize_name,
-         {"图片框_奖品左边", "图片框_奖品顶边"},
+         {store::kPrizePicturePlace},
          {"图片框_奖品"},
          {}},
         // The group is raised after its move, so a drop onto the names line does not bury the
@@ -338,8 +338,8 @@ void drag_to_move(app::MainWindow& window, QWidget* pressed, QPoint press_global
     store::ConfigFile& config = window.config();
     for (std::size_t i = 0; i < row->stored.size(); ++i) {
         const QWidget* c = w(window, row->stored[i]);
-        config.write("zweizhi", row->keys[2 * i], std::to_string(c->x()));
-        config.write("zweizhi", row->keys[2 * i + 1], std::to_string(c->y()));
+        config.write(row->keys[i].left, std::to_string(c->x()));
+        config.write(row->keys[i].top, std::to_string(c->y()));
     }
     for (const char* name : row->raises) raise_in_window(window, w(window, name));
 }

@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/text_access.h"
+#include "store/config_keys.h"
 #include "store/file_io.h"
 #include "text/codec.h"
 #include "text/long_path.h"
@@ -13,11 +14,10 @@
 namespace tirabel::presentation {
 
 void restore_titles(app::MainWindow& window) {
-    const std::string fallback = text::gbk(kDefaultTitle);
     app::set_text_bytes(window.control(QStringLiteral("透明标签_主标题")),
-                        window.config().read("zbt", "zbt", fallback));
+                        window.config().read(store::kMainTitle));
     app::set_text_bytes(window.control(QStringLiteral("透明标签_副标题")),
-                        window.config().read("zbt", "fbt", fallback));
+                        window.config().read(store::kSubtitle));
 }
 
 void apply_title_override(app::MainWindow& window) {
@@ -37,8 +37,9 @@ void apply_title_override(app::MainWindow& window) {
 namespace {
 
 // The stored title as the input box shows it, or nothing when the operator cancels.
-std::optional<std::string> ask_title(app::MainWindow& window, const char* key, const QString& prompt) {
-    const std::string stored = window.config().read("zbt", key, text::gbk(kDefaultTitle));
+std::optional<std::string> ask_title(app::MainWindow& window, const store::ConfigKey& key,
+                                     const QString& prompt) {
+    const std::string stored = window.config().read(key);
     const auto entered = window.platform().dialogs.input_text(prompt, prompt, app::to_qstring(stored));
     if (!entered) return std::nullopt;
     return app::to_gbk(*entered);
@@ -47,13 +48,13 @@ std::optional<std::string> ask_title(app::MainWindow& window, const char* key, c
 }  // namespace
 
 void change_main_title(app::MainWindow& window) {
-    const auto entered = ask_title(window, "zbt", QStringLiteral("请输入主标题"));
+    const auto entered = ask_title(window, store::kMainTitle, QStringLiteral("请输入主标题"));
     if (!entered) return;
     // The hidden box 编辑框1 holds the new title; every later write takes it from there.
     QWidget* holder = window.control(QStringLiteral("编辑框1"));
     app::set_text_bytes(holder, *entered);
     const std::string title = app::text_bytes(holder);
-    window.config().write("zbt", "zbt", title);
+    window.config().write(store::kMainTitle, title);
     window.config().mark_hidden();
     // cjini.txt is rewritten only when it is there, and then it holds exactly the new title.
     // It goes through a temporary file like every file written whole, so a crash never
@@ -66,10 +67,10 @@ void change_main_title(app::MainWindow& window) {
 }
 
 void change_subtitle(app::MainWindow& window) {
-    const auto entered = ask_title(window, "fbt", QStringLiteral("请输入副标题"));
+    const auto entered = ask_title(window, store::kSubtitle, QStringLiteral("请输入副标题"));
     if (!entered) return;
     app::set_text_bytes(window.control(QStringLiteral("透明标签_副标题")), *entered);
-    window.config().write("zbt", "fbt", *entered);
+    window.config().write(store::kSubtitle, *entered);
     window.config().mark_hidden();
 }
 

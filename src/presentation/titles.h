@@ -7,7 +7,6 @@ class MainWindow;
 
 namespace tirabel::presentation {
 
-inline constexpr const char* kDefaultTitle = "某某公司现场抽奖仪式";
 inline constexpr const char* kTitleOverrideFile = "cjini.txt";
 
 void restore_titles(app::MainWindow& window);

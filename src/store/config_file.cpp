@@ -186,6 +186,16 @@ bool ConfigFile::read_flag(std::string_view section, std::string_view key) const
     return read(section, key) == flag_text(true);
 }
 
+std::string ConfigFile::read(const ConfigKey& key) const {
+    return read(key.section, key.name, text::gbk(key.fallback));
+}
+
+void ConfigFile::write(const ConfigKey& key, std::string_view value) const {
+    write(key.section, key.name, value);
+}
+
+bool ConfigFile::read_flag(const ConfigKey& key) const { return read_flag(key.section, key.name); }
+
 std::string ConfigFile::flag_text(bool yes) { return text::gbk(yes ? "真" : "假"); }
 
 void ConfigFile::mark_hidden() const { set_hidden_attribute(path_); }

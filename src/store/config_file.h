@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "store/config_keys.h"
 
 namespace tirabel::store {
 
@@ -31,6 +34,13 @@ public:
     // "真" for yes, "假" for no, as GBK bytes.
     static std::string flag_text(bool yes);
 
+    // The same for a key of the table (config_keys.h), which is how the program names its keys:
+    // a missing key reads as the key's fallback.
+    std::string read(const ConfigKey& key) const;
+    void write(const ConfigKey& key, std::string_view value) const;
+    bool read_flag(const ConfigKey& key) const;
+    void write_flag(const ConfigKey& key, bool yes) const { write(key, flag_text(yes)); }
+
     // Gives the file the hidden attribute alone (read-only and archive cleared). Linux has no
     // such attribute: nothing happens there. A missing file stays missing.
     void mark_hidden() const;
@@ -44,6 +54,9 @@ private:
 // The bytes of a configuration file with the key set as ConfigFile::write sets it.
 std::string with_value(std::string data, std::string_view section, std::string_view key,
                        std::string_view value);
+inline std::string with_value(std::string data, const ConfigKey& key, std::string_view value) {
+    return with_value(std::move(data), key.section, key.name, value);
+}
 
 // Longest value read() returns.
 inline constexpr std::size_t kMaxValueBytes = 10239;

@@ -10,26 +10,21 @@
 
 namespace tirabel::store {
 
-namespace {
-
-constexpr const char* kLevelWords[8] = {"特等奖", "一等奖", "二等奖", "三等奖",
-                                        "四等奖", "五等奖", "六等奖", "七等奖"};
-
-}  // namespace
-
 std::string rebuilt_config(const ResetFields& f) {
-    std::string out = "[zbt]";
-    auto piece = [&out](const std::string& key_utf8, const std::string& value) {
+    std::string out = "[";
+    out += kPrizeSection;
+    out += ']';
+    auto piece = [&out](const ConfigKey& key, const std::string& value) {
         out += "\r\n";
-        out += text::gbk(key_utf8);
+        out += text::gbk(key.name);
         out += '=';
         out += value;
     };
-    for (int k = 0; k < 8; ++k) piece(std::string(kLevelWords[k]) + "人数", f.quotas[k]);
-    for (int k = 0; k < 8; ++k) piece(kLevelWords[k], f.names[k]);
-    for (int k = 0; k < 8; ++k) piece(std::string(kLevelWords[k]) + "一次抽取人数", f.batches[k]);
-    piece("zbt", f.main_title);
-    piece("fbt", f.subtitle);
+    for (int k = 1; k <= 8; ++k) piece(level_keys(k).quota, f.quotas[k - 1]);
+    for (int k = 1; k <= 8; ++k) piece(level_keys(k).name, f.names[k - 1]);
+    for (int k = 1; k <= 8; ++k) piece(level_keys(k).batch, f.batches[k - 1]);
+    piece(kMainTitle, f.main_title);
+    piece(kSubtitle, f.subtitle);
     return out;
 }
 
@@ -38,11 +33,11 @@ bool reset_run_directory(const std::filesystem::path& run_directory, const Reset
     // moment. Only once it is written is the background set aside; a reset that cannot write
     // the configuration changes nothing at all.
     std::string config = rebuilt_config(f);
-    config = with_value(std::move(config), "zbt", "滚动速度", f.frame_delay);
-    config = with_value(std::move(config), "zbt", "是否允许重复", ConfigFile::flag_text(f.repeats));
-    config = with_value(std::move(config), "zbt", "奖品图片宽", f.picture_width);
-    config = with_value(std::move(config), "zbt", "奖品图片高", f.picture_height);
-    config = with_value(std::move(config), "zbt", "不显示按钮", ConfigFile::flag_text(f.hide_buttons));
+    config = with_value(std::move(config), kFrameDelay, f.frame_delay);
+    config = with_value(std::move(config), kRepeats, ConfigFile::flag_text(f.repeats));
+    config = with_value(std::move(config), kPictureWidth, f.picture_width);
+    config = with_value(std::move(config), kPictureHeight, f.picture_height);
+    config = with_value(std::move(config), kHideButtons, ConfigFile::flag_text(f.hide_buttons));
     if (!write_file_atomically(run_directory / kConfigFileName, config)) return false;
 
     std::error_code ec;

@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/password_window.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
+#include "store/config_keys.h"
 #include "store/text_scrambler.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
@@ -112,6 +114,85 @@ TEST_F(ConsoleTest, SavingWritesKeysInTheirOrderIntoAnEmptyFile) {
         at = found;
     }
     EXPECT_EQ(file.rfind("[zbt]\r\n", 0), 0u);
+}
+
+// The whole file after a start and a save, byte for byte: a file the panel wrote comes back
+// unchanged, and keys the panel does not own keep their lines and their line ends.
+TEST_F(ConsoleTest, SavingGivesTheseBytesExactly) {
+    const std::string panel_keys =
+        "特等奖人数=1\r\n一等奖人数=3\r\n二等奖人数=\r\n三等奖人数=\r\n四等奖人数=\r\n五等奖人数=\r\n"
+        "六等奖人数=\r\n七等奖人数=\r\n滚动速度=30\r\n特等奖=特等奖\r\n一等奖=一等奖\r\n二等奖=二等奖\r\n"
+        "三等奖=\r\n四等奖=\r\n五等奖=\r\n六等奖=\r\n七等奖=\r\n特等奖一次抽取人数=1\r\n一等奖一次抽取人数="
+        "1\r\n"
+        "二等奖一次抽取人数=1\r\n三等奖一次抽取人数=1\r\n四等奖一次抽取人数=1\r\n五等奖一次抽取人数=1\r\n"
+        "六等奖一次抽取人数=1\r\n七等奖一次抽取人数=1\r\n是否允许重复=假\r\n奖品图片宽=270\r\n奖品图片高="
+        "220\r\n";
+    const std::string others =
+        "password=\r\na=xyz\r\n禁用特效=假\r\n不显示按钮=假\r\n背景音乐=假\r\n"
+        "[yanse]\r\n主标题字体=黑体\r\n主标题字体大小=30\r\n主标题字体颜色=255\r\n"
+        "[zweizhi]\r\n标签1左边=10\r\n标签1顶边=20\r\n";
+    const std::string reset_file =
+        "[zbt]\r\n特等奖人数=1\r\n一等奖人数=3\r\n二等奖人数=\r\n三等奖人数=\r\n四等奖人数=\r\n五等奖人数="
+        "\r\n"
+        "六等奖人数=\r\n七等奖人数=\r\n特等奖=特等奖\r\n一等奖=一等奖\r\n二等奖=二等奖\r\n三等奖=\r\n四等奖="
+        "\r\n"
+        "五等奖=\r\n六等奖=\r\n七等奖=\r\n特等奖一次抽取人数=1\r\n一等奖一次抽取人数=1\r\n二等奖一次抽取人数="
+        "1\r\n"
+        "三等奖一次抽取人数=1\r\n四等奖一次抽取人数=1\r\n五等奖一次抽取人数=1\r\n六等奖一次抽取人数=1\r\n"
+        "七等奖一次抽取人数=1\r\nzbt=标题\r\nfbt=副标题";
+    const struct {
+        const char* what;
+        std::string before;  // the file at start, UTF-8
+        bool clear_first;    // the file removed after the start, before the save
+        std::function<void()> edit;
+        std::string after;  // UTF-8
+    } cases[] = {
+        {"into no file", "[zbt]\r\n" + panel_keys, true, nullptr, "[zbt]\r\n" + panel_keys},
+        {"a file the program wrote, nothing edited", "[zbt]\r\n" + panel_keys + others, false,
+         [this] {
+             panel().apply_hide_buttons();
+             panel().apply_disable_effects();
+         },
+         "[zbt]\r\n" + panel_keys + others},
+        {"the file an interface reset left", reset_file, false, nullptr,
+         reset_file + "\r\n滚动速度=30\r\n是否允许重复=假\r\n奖品图片宽=270\r\n奖品图片高=220\r\n"},
+        {"edited fields, LF line ends and capitals kept",
+         "[ZBT]\n特等奖人数 = 1\n一等奖人数=3\n一等奖=一等奖\n特等奖=特等奖\n二等奖=二等奖\n[yanse]\n", false,
+         [this] {
+             set_text("编辑框_奖项人数4", " 7 ");
+             set_text("编辑框_滚动速度", "45");
+             c<QCheckBox>("选择框_是否允许重复抽奖")->setChecked(true);
+         },
+         "[ZBT]\n特等奖人数=1\n一等奖人数=3\n一等奖=一等奖\n特等奖=特等奖\n二等奖=二等奖\n二等奖人数=\r\n"
+         "三等奖人数= 7 \r\n四等奖人数=\r\n五等奖人数=\r\n六等奖人数=\r\n七等奖人数=\r\n滚动速度=45\r\n"
+         "三等奖=\r\n四等奖=\r\n五等奖=\r\n六等奖=\r\n七等奖=\r\n特等奖一次抽取人数=1\r\n一等奖一次抽取人数="
+         "1\r\n"
+         "二等奖一次抽取人数=1\r\n三等奖一次抽取人数=1\r\n四等奖一次抽取人数=1\r\n五等奖一次抽取人数=1\r\n"
+         "六等奖一次抽取人数=1\r\n七等奖一次抽取人数=1\r\n是否允许重复=真\r\n奖品图片宽=270\r\n奖品图片高="
+         "220\r\n"
+         "[yanse]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        write_gbk("peizhi.a", c.before);
+        ASSERT_TRUE(start());
+        if (c.clear_first) std::filesystem::remove(dir.file("peizhi.a"));
+        if (c.edit) c.edit();
+        panel().save_settings();
+        EXPECT_EQ(text::to_utf8(dir.read("peizhi.a")), c.after);
+    }
+}
+
+// The keys the table marks as the panel's are the ones Save and the panel's two options write.
+TEST_F(ConsoleTest, ThePanelWritesExactlyTheKeysMarkedAsItsOwn) {
+    std::filesystem::remove(dir.file("peizhi.a"));
+    panel().save_settings();
+    panel().apply_hide_buttons();
+    panel().apply_disable_effects();
+    for (const store::ConfigKey& key : store::all_config_keys())
+        EXPECT_EQ(window->config().read(key.section, key.name, "<none>") != "<none>", key.panel_writes)
+            << key.section << " " << key.name;
 }
 
 TEST_F(ConsoleTest, SavingAppliesThePictureBoxSize) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/draw_cycle.h"
+#include "draw/level_rules.h"
 #include "fake_draw_screen.h"
 #include "temp_dir.h"
 #include "text/number.h"
@@ -55,9 +56,9 @@ protected:
     // What choosing level k in the selector does to the draw state.
     void select(int k) {
         screen_.selector = fields_.names[k - 1];
-        const std::int32_t drawn = table_.drawn_count(k);
-        state_.next_winner_number = drawn == 0 ? 1 : drawn + 1;
-        state_.end_number = text::truncate_to_int(table_.quota(k) + 1);
+        const LevelStart start = level_start(table_, k);
+        state_.next_winner_number = start.next_winner_number;
+        state_.end_number = start.end_number;
     }
 
     // Presses Start; Stop is pressed during frame `stop_at` of this draw (never when 0).
@@ -88,7 +89,8 @@ protected:
     ParticipantPool pool_;
     DrawState state_;
     SeededRandom random_{20240607};
-    ResultsLog results_{run_dir_ / text::utf8_path(kResultsFileName), [] { return std::string("20240101-000000"); }};
+    ResultsLog results_{run_dir_ / text::utf8_path(kResultsFileName),
+                        [] { return std::string("20240101-000000"); }};
     FakeDrawScreen screen_;
     DrawCycle cycle_{screen_, table_, pool_, state_, random_, results_};
     std::set<std::string> original_ = [] {

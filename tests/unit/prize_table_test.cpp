@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 
+#include "draw/level_rules.h"
 #include "text/codec.h"
 
 namespace tirabel::draw {
@@ -107,6 +110,46 @@ TEST_F(PrizeTableTest, CountersStartAtZeroPerLevel) {
     table_.set_drawn_count(4, 2);
     EXPECT_EQ(table_.drawn_count(4), 2);
     EXPECT_EQ(table_.drawn_count(3), 0);
+}
+
+TEST_F(PrizeTableTest, ChoosingALevelResumesAfterItsWinnersAndEndsAfterItsQuota) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        const char* what;
+        std::string quota;
+        std::int32_t drawn;
+        std::int32_t next;
+        std::int32_t end;
+    } cases[] = {
+        {"fresh level", "3", 0, 1, 4},
+        {"one winner to draw", "1", 0, 1, 2},
+        {"three winners so far", "3", 3, 4, 4},
+        {"one forfeited of five", "5", 4, 5, 6},
+        {"a negative count resumes at 1", "3", -1, 1, 4},
+        {"empty quota", "", 0, 1, 1},
+        {"quota that is no number", "abc", 0, 1, 1},
+        {"blanks around", " 7 ", 0, 1, 8},
+        {"a word after the number", "3人", 0, 1, 4},
+        {"full-width digits", gbk("１０"), 0, 1, 11},
+        {"fraction truncated after adding one", "2.5", 0, 1, 3},
+        {"just below a whole number", "2.9999", 0, 1, 3},
+        {"negative quota", "-5", 0, 1, -4},
+        {"small negative fraction toward zero", "-1.5", 0, 1, 0},
+        {"largest quota that fits", "2147483646", 0, 1, kMax},
+        {"one beyond saturates", "2147483647", 0, 1, kMax},
+        {"huge quota saturates", "1e300", 0, 1, kMax},
+        {"huge negative quota saturates", "-1e300", 0, 1, kMin},
+        {"the last number there is", "2147483646", kMax - 1, kMax, kMax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fields_.quotas[3] = c.quota;
+        table_.set_drawn_count(4, c.drawn);
+        const LevelStart start = level_start(table_, 4);
+        EXPECT_EQ(start.next_winner_number, c.next);
+        EXPECT_EQ(start.end_number, c.end);
+    }
 }
 
 }  // namespace
