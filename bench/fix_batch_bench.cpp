@@ -70,7 +70,7 @@ public:
     void set_winner_height(int) override {}
     void set_progress_text(std::string_view, bool) override {}
     void copy_subtitle_colour() override {}
-    void results_changed(const std::string&) override {}
+    void results_changed(const std::string&, std::size_t) override {}
     bool celebration_open() const override { return false; }
     void open_celebration() override {}
     void close_celebration() override {}
