@@ -13,6 +13,7 @@
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
 #include "store/text_scrambler.h"
+#include "support/qt_path.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 
@@ -155,7 +156,7 @@ TEST_F(ConsoleTest, PictureMarksFollowTheFiles) {
                   QStringLiteral("《无"));
     dir.make_folder("奖品图片");
     dir.write("source.jpg", jpeg_bytes().toStdString());
-    tp.dialogs.answer_open_file(dir.qfile("source.jpg"));
+    tp.dialogs.answer_open_file(testing::qt_path(dir.file("source.jpg")));
     console::choose_prize_picture(*window, 3);
     EXPECT_EQ(tp.dialogs.calls().back().text, QStringLiteral("图形文件(*.jpg)|*.jpg"));
     dir.make_folder("奖品图片/5.jpg");  // a folder named like a picture counts for the mark
@@ -170,7 +171,7 @@ TEST_F(ConsoleTest, PictureMarksFollowTheFiles) {
 
 TEST_F(ConsoleTest, ChoosingAPictureWithoutTheFolderOrCancellingDoesNothing) {
     dir.write("source.jpg", "x");
-    tp.dialogs.answer_open_file(dir.qfile("source.jpg"));
+    tp.dialogs.answer_open_file(testing::qt_path(dir.file("source.jpg")));
     console::choose_prize_picture(*window, 1);  // no picture folder yet
     tp.dialogs.answer_open_file(std::nullopt);
     console::choose_prize_picture(*window, 2);

@@ -25,6 +25,7 @@
 #include "platform/qt_platform.h"
 #include "platform/sound_engine.h"
 #include "support/manual_clock.h"
+#include "support/qt_path.h"
 #include "support/qt_printers.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -265,11 +266,12 @@ TEST_F(ModalDialogs, OpenFileOffersTheConvertedFilterAndReturnsTheChosenPath) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         filters = dialog->nameFilters();
-        dialog->setDirectory(dir.qpath());
-        dialog->selectFile(dir.qfile("奖品.jpg"));
+        dialog->setDirectory(testing::qt_path(dir.path()));
+        dialog->selectFile(testing::qt_path(dir.file("奖品.jpg")));
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
     });
-    EXPECT_EQ(dialogs_.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg")), dir.qfile("奖品.jpg"));
+    EXPECT_EQ(dialogs_.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg")),
+              testing::qt_path(dir.file("奖品.jpg")));
     EXPECT_EQ(filters, QStringList{QStringLiteral("图形文件(*.jpg)")});
 
     when_modal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
@@ -467,9 +469,9 @@ TEST(QtAudio, WithoutASoundServerOrFileNothingFailsOrHangs) {
         audio.play(platform::Sound::Tick);
         audio.play(platform::Sound::Tick);
         audio.play(platform::Sound::Result);
-        audio.loop_music(dir.qfile("wav/missing.mp3"));
-        audio.loop_music(dir.qfile("wav/bjyy.mp3"));
-        audio.loop_music(dir.qfile("wav/bjyy.mp3"));
+        audio.loop_music(testing::qt_path(dir.file("wav/missing.mp3")));
+        audio.loop_music(testing::qt_path(dir.file("wav/bjyy.mp3")));
+        audio.loop_music(testing::qt_path(dir.file("wav/bjyy.mp3")));
         audio.play_clip(QByteArray(11025, '\x80'));
         audio.play_clip(QByteArray(100, '\x40'));  // replaces the clip playing
         audio.play_clip(QByteArray());
@@ -495,9 +497,10 @@ std::vector<std::string>& passed_messages() {
 
 TEST(QuietSoundMessages, OnlyTheNoSoundServerWarningsAreLeftOut) {
     passed_messages().clear();
-    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-        passed_messages().push_back(std::to_string(static_cast<int>(type)) + ":" + m.toStdString());
-    });
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            passed_messages().push_back(std::to_string(static_cast<int>(type)) + ":" + m.toStdString());
+        });
     platform::install_quiet_sound_messages();
     qWarning("No audio device detected");
     qWarning("PulseAudioService: pa_context_connect() failed");

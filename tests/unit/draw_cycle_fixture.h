@@ -12,7 +12,7 @@
 
 #include "draw/draw_cycle.h"
 #include "fake_draw_screen.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/number.h"
 #include "text/utf8_path.h"
 
