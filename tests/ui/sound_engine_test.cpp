@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/default_output_watch.h"
-#include "platform/qt_platform.h"
+#include "platform/mixed_audio.h"
 #include "sound/mixer.h"
 #include "support/qt_path.h"
 #include "support/temp_dir.h"
@@ -93,10 +93,10 @@ private:
 class SoundEngineTest : public ::testing::Test {
 protected:
     std::shared_ptr<Hall> hall_ = std::make_shared<Hall>();
-    std::unique_ptr<platform::QtAudio> audio_;
+    std::unique_ptr<platform::MixedAudio> audio_;
 
     void SetUp() override {
-        audio_ = std::make_unique<platform::QtAudio>(std::make_unique<HallOutput>(hall_));
+        audio_ = std::make_unique<platform::MixedAudio>(std::make_unique<HallOutput>(hall_));
     }
 
     // Waits up to `ms` for `condition` on what the hall saw.
