@@ -122,6 +122,17 @@ TEST_F(ConsoleTest, SavingAppliesThePictureBoxSize) {
     EXPECT_EQ(w("图片框_奖品")->size(), QSize(0, 150));
 }
 
+// The levels may change under the picture on show: saving takes it off until one is chosen.
+TEST_F(ConsoleTest, SavingTakesThePictureOffUntilALevelIsChosen) {
+    dir.write("奖品图片/2.jpg", jpeg_bytes().toStdString());
+    choose("一等奖");
+    auto* picture = c<app::PictureBox>("图片框_奖品");
+    ASSERT_TRUE(picture->has_picture());
+    panel().save_settings();
+    EXPECT_FALSE(picture->has_picture());
+    EXPECT_TRUE(picture->picture_bytes().isEmpty());
+}
+
 TEST_F(ConsoleTest, OptionsStoreThemselvesWhenClicked) {
     panel().show_panel();
     window->show();
