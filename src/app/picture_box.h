@@ -28,6 +28,7 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
     // Empty bytes remove the picture.
     void set_picture_bytes(const QByteArray& bytes);
+    void clear_picture() { set_picture_bytes({}); }
     const QByteArray& picture_bytes() const { return bytes_; }
     // Whether the held bytes form a picture that can be shown.
     bool has_picture() const { return !image_.isNull(); }

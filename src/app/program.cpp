@@ -12,6 +12,7 @@
 #include "app/resources.h"
 #include "app/startup.h"
 #include "draw/random.h"
+#include "platform/mixed_audio.h"
 #include "platform/process_end.h"
 #include "platform/qt_platform.h"
 #include "platform/screen_cover.h"
@@ -50,7 +51,7 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     QApplication::setFont(base);
 
     platform::QtDialogs dialogs;
-    platform::QtAudio audio;
+    platform::MixedAudio audio;
     platform::QtShell shell;
     platform::QtClock clock;
     draw::SystemRandom random;

@@ -76,7 +76,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     // On its screen from the start: a message of startup opens on the main window's screen.
     window.setGeometry(QRect(origin, screen));
 
-    // 1. Without the participant list there is nothing to draw. A path that cannot even be
+    // Without the participant list there is nothing to draw. A path that cannot even be
     // looked at (a link to itself) counts as missing.
     std::error_code ec;
     if (!std::filesystem::exists(
@@ -93,22 +93,23 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
                                                 run / text::utf8_path(console::kPictureFolder)})
         store::remove_leftover_temporaries(folder);
 
-    // 2. Effects option.
+    // The options and fields of the settings panel, as the configuration left them.
+    // Whether the draw's effects are off.
     check_box(window, "选择框_禁用特效")->setChecked(config.read_flag(store::kEffectsOff));
 
-    // 3. Designated winners: letter k belongs to level k mod 8 + 1, slot k div 8 + 1.
+    // Designated winners: letter k belongs to level k mod 8 + 1, slot k div 8 + 1.
     for (int k = 0; k < 24; ++k) {
         set_text_bytes(field(window, console::SettingsPanel::designated_field_name(k % 8 + 1, k / 8 + 1)),
                        store::TextScrambler::unscramble(config.read(store::kDesignatedKeys[k])));
     }
 
-    // 4. Batch sizes: only when the first level's key holds something.
+    // How many winners each level draws at a press: only when the first level's key holds something.
     if (!config.read(store::level_keys(1).batch).empty())
         for (int k = 1; k <= 8; ++k)
             set_text_bytes(field(window, QStringLiteral("编辑框_一次抽%1").arg(k)),
                            config.read(store::level_keys(k).batch));
 
-    // 5. Frame delay: acts from the next start only, so it is taken here once.
+    // The delay between two frames of the roll: acts from the next start only, so it is taken here once.
     const std::string speed = config.read(store::kFrameDelay);
     if (!speed.empty()) {
         window.draw_state().frame_delay_ms = text::text_to_int(speed);
@@ -117,10 +118,10 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
         window.draw_state().frame_delay_ms = 30;
     }
 
-    // 6. Repeat option.
+    // Whether one participant may win more than once.
     check_box(window, "选择框_是否允许重复抽奖")->setChecked(config.read_flag(store::kRepeats));
 
-    // 7. Button option.
+    // Whether Start and Stop show: hidden ones keep their width but no height.
     const bool hide_buttons = config.read_flag(store::kHideButtons);
     for (const char* name : {"超级按钮_开始", "超级按钮_停止"}) {
         QWidget* b = window.control(QString::fromUtf8(name));
@@ -128,15 +129,15 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     }
     check_box(window, "选择框_不显示按钮")->setChecked(hide_buttons);
 
-    // 8. The participant list, then a fresh seed.
+    // The participant list, then a fresh seed.
     load_pool_file(window);
     platform.random.reseed(platform.clock.tick_ms());
 
-    // 9. Start has the focus; the draw begins at winner number 1.
+    // Start has the focus; the draw begins at winner number 1.
     window.control(QStringLiteral("超级按钮_开始"))->setFocus();
     window.draw_state().next_winner_number = 1;
 
-    // 10, 11. Quotas and names; a missing key empties the field.
+    // Each level's quota and name; a missing key empties the field.
     for (int k = 1; k <= 8; ++k)
         set_text_bytes(field(window, QStringLiteral("编辑框_奖项人数%1").arg(k)),
                        config.read(store::level_keys(k).quota));
@@ -144,7 +145,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
         set_text_bytes(field(window, QStringLiteral("编辑框_奖项%1").arg(k)),
                        config.read(store::level_keys(k).name));
 
-    // 12. Prize picture size.
+    // The prize picture's size, when one was stored.
     const std::string picture_width = config.read(store::kPictureWidth);
     if (!picture_width.empty()) {
         QWidget* width_field = field(window, QStringLiteral("编辑框_奖品图片宽"));
@@ -154,15 +155,15 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
         console::apply_picture_box_size(window);
     }
 
-    // 13-15. Fonts, background, music switch.
+    // The labels' stored fonts and colours, the background picture, and the music switch.
     presentation::restore_fonts(window);
     presentation::restore_background(window);
     presentation::restore_music_choice(window);
 
-    // 16. The level selector.
+    // The level selector, filled with the levels that have a name.
     console::fill_level_selector(window);
 
-    // 17. A selector that already names a level shows its picture (never after a fresh fill).
+    // A selector that already names a level shows its picture (never after a fresh fill).
     auto* selector = window.control<QComboBox>(QStringLiteral("组合框1"));
     const std::string selected = text_bytes(selector);
     auto* picture = window.control<PictureBox>(QStringLiteral("图片框_奖品"));
@@ -175,10 +176,11 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     picture->setVisible(picture->has_picture());
     window.control(QStringLiteral("透明标签_奖品名称"))->setVisible(picture->has_picture());
 
-    // 18.
+    // The configuration file gets the hidden attribute (a Windows one: nothing happens on Linux).
     config.mark_hidden();
 
-    // 19-21. Layout for this screen, stored positions, title heights.
+    // The presentation laid out for this screen, the positions stored by layout editing, and the
+    // titles as tall as their text.
     presentation::place_presentation_controls(window, screen);
     window.move(origin);  // the layout is the screen's own; the window goes onto that screen
     presentation::restore_positions(window, screen);
@@ -189,7 +191,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     window.show();
     window.control(QStringLiteral("超级按钮_开始"))->setFocus();
 
-    // 22. cjini.txt may replace the main title (its message needs the window on screen).
+    // cjini.txt may replace the main title (its message needs the window on screen).
     presentation::apply_title_override(window);
     return true;
 }

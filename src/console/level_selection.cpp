@@ -77,34 +77,34 @@ void select_level(app::MainWindow& window) {
     draw::DrawState& state = window.draw_state();
     const std::string s = window.selector_text();
 
-    // 1. A closed level is refused and nothing else changes.
+    // A closed level is refused and nothing else changes.
     if (!table.is_available(s)) {
         window.platform().dialogs.message(QString::fromUtf8(draw::kLevelUnavailableMessage));
         return;
     }
-    // 2, 3.
+    // Start takes the focus, and the level's draw goes on after the winners it already has.
     window.control(QStringLiteral("超级按钮_开始"))->setFocus();
     const auto k = table.find_level(s);
     const std::optional<draw::LevelStart> start =
         k ? std::optional(draw::level_start(table, *k)) : std::nullopt;
     state.next_winner_number = start ? start->next_winner_number : 1;
 
-    // 4. Resume where the level stopped in this run.
+    // A level drawn from before in this run shows how many it has.
     if (k && table.drawn_count(*k) > 0) {
         app::set_text_bytes(window.control(QStringLiteral("透明标签_抽取进度")),
                             draw::DrawCycle::progress_text(s, table.drawn_count(*k)));
     }
 
-    // 5. The level's name above its picture.
+    // The level's name above its picture.
     app::set_text_bytes(window.control(QStringLiteral("透明标签_奖品名称")), s);
 
-    // 6. Its picture and end number.
+    // Its picture and end number.
     if (!s.empty() && k) {
         load_prize_picture(window, *k);
         state.end_number = start->end_number;
     }
 
-    // 7. Picture and name show only with a picture that can be shown.
+    // Picture and name show only with a picture that can be shown.
     const bool shown = window.control<app::PictureBox>(QStringLiteral("图片框_奖品"))->has_picture();
     window.control(QStringLiteral("图片框_奖品"))->setVisible(shown);
     window.control(QStringLiteral("透明标签_奖品名称"))->setVisible(shown);

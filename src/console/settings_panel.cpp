@@ -21,9 +21,7 @@
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "store/config_keys.h"
-#include "store/file_io.h"
 #include "text/number.h"
-#include "text/utf8_path.h"
 
 namespace tirabel::console {
 namespace {
@@ -230,13 +228,8 @@ void SettingsPanel::save_settings() {
 
     fill_level_selector(window_);
 
-    // No prize picture has this name: reading it clears the picture on show.
-    const std::string none =
-        store::read_file_bytes(window_.run_directory() / text::utf8_path(kPictureFolder) / "sdkfskdfh38)*)(*)*(4324.jpg",
-                               store::kPictureLimit)
-            .bytes;
-    window_.control<app::PictureBox>(QStringLiteral("图片框_奖品"))
-        ->set_picture_bytes(QByteArray(none.data(), static_cast<qsizetype>(none.size())));
+    // The levels may have changed under the picture on show: none shows until a level is chosen.
+    window_.control<app::PictureBox>(QStringLiteral("图片框_奖品"))->clear_picture();
     apply_picture_box_size(window_);
     frame_->hide();
     window_.platform().dialogs.message(QStringLiteral("设置完毕！抽奖过程中，请不要再修改奖项设置！"));

@@ -9,9 +9,6 @@
 
 namespace tirabel::platform {
 
-class SoundEngine;
-class SoundOutput;
-
 class QtDialogs final : public Dialogs {
 public:
     // Dialogs are owned by `parent` (may be set later) and open on its screen, centred, or
@@ -27,27 +24,6 @@ public:
 
 private:
     QPointer<QWidget> parent_;
-};
-
-// Leaves out Qt's warnings that there is no sound server, and passes every other message on.
-void install_quiet_sound_messages();
-
-class QtAudio final : public Audio {
-public:
-    // The sounds go to the desktop's default sound output, or to `output`; the stream opens at
-    // once, on the sound thread.
-    QtAudio();
-    explicit QtAudio(std::unique_ptr<SoundOutput> output);
-    ~QtAudio() override;
-    void play(Sound sound) override;
-    void loop_music(const QString& file) override;
-    void stop_all() override;
-    void prepare() override;
-    void play_clip(const QByteArray& samples) override;
-    void stop_clip() override;
-
-private:
-    std::unique_ptr<SoundEngine> engine_;
 };
 
 class QtShell final : public Shell {

@@ -33,12 +33,13 @@ TEST_F(ConsoleTest, ResultsPageShowsTheFileAndClosesOnADoubleClick) {
     EXPECT_EQ(g->y, 0);
     EXPECT_EQ(g->width, Session::kScreenWidth);
     EXPECT_EQ(g->height, Session::kScreenHeight);
+    // Nothing on the screen says when the page has painted its lines: a moment for the shot.
     Session::sleep_ms(300);
     shot_for_review("results-page");
 
     // One click does nothing; two close the page.
     ASSERT_TRUE(session_.click(kBackgroundX, kBackgroundY));
-    Session::sleep_ms(600);
+    Session::sleep_ms(600);  // time for the page to close, if it would: it must not
     EXPECT_EQ(new_windows(before), page) << "a single click closed the page";
     ASSERT_EQ(session_.xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exit_code, 0);
     EXPECT_TRUE(session_.wait_for_window_gone(page.front(), 5s)) << "a double-click did not close the page";
@@ -54,7 +55,7 @@ TEST_F(ConsoleTest, ExitThroughTheMenuCancelThenOk) {
     ASSERT_FALSE(box.empty());
     ASSERT_TRUE(session_.press_keys({"Tab", "Return"}));  // Cancel
     EXPECT_TRUE(session_.wait_for_window_gone(box, 5s));
-    Session::sleep_ms(300);
+    Session::sleep_ms(300);  // time for the program to end, if it would: it must not
     EXPECT_TRUE(session_.program_running()) << "Cancel ended the program";
 
     ASSERT_NO_FATAL_FAILURE(choose_menu_item(kMenuExit));

@@ -26,7 +26,7 @@ TEST_F(DrawTest, MouseDrawWritesBatchAndForfeitAddsNote) {
     ASSERT_NO_FATAL_FAILURE(choose_level());
 
     ASSERT_TRUE(session_.click(kStartX, kStartY));
-    Session::sleep_ms(500);
+    Session::sleep_ms(500);  // a roll of half a second, in which nothing may be written
     shot_for_review("draw-rolling");
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "winners recorded while rolling";
     // Stop has taken Start's place.
@@ -56,7 +56,7 @@ TEST_P(KeyboardDrawTest, StartAndStopFromKeyboard) {
     ASSERT_NO_FATAL_FAILURE(choose_level());
 
     ASSERT_TRUE(session_.press_keys({key}));
-    Session::sleep_ms(500);
+    Session::sleep_ms(500);  // a roll of half a second, in which nothing may be written
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "winners recorded while rolling";
     ASSERT_TRUE(session_.press_keys({key}));
     ASSERT_NO_FATAL_FAILURE(expect_one_batch(wait_for_results(kBatchSize)));
@@ -77,10 +77,11 @@ TEST_F(DrawTest, PresenterRemoteStartsAndStopsOncePerPress) {
     const std::vector<std::string> other_buttons = {"F5", "shift+F5", "Escape", "b", "period"};
     auto hold = [this](const char* key) {
         ASSERT_EQ(session_.xdotool({"keydown", key}).exit_code, 0);
-        Session::sleep_ms(1000);
+        Session::sleep_ms(1000);  // held for a second: the key repeats meanwhile
         ASSERT_EQ(session_.xdotool({"keyup", key}).exit_code, 0);
     };
 
+    // Each pause below is time for a draw to start or stop, if it would: it must not.
     ASSERT_TRUE(session_.press_keys(other_buttons));
     Session::sleep_ms(500);
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "a remote's other button drew";
@@ -94,7 +95,7 @@ TEST_F(DrawTest, PresenterRemoteStartsAndStopsOncePerPress) {
 
     ASSERT_NO_FATAL_FAILURE(hold("Prior"));
     ASSERT_NO_FATAL_FAILURE(expect_one_batch(wait_for_results(kBatchSize)));
-    Session::sleep_ms(1000);
+    Session::sleep_ms(1000);  // time for another draw, if the held key started one: it must not
     EXPECT_EQ(crlf_lines(session_.read_file(kResultsFileName).value_or("")).size(), kBatchSize)
         << "the held key started another draw";
     EXPECT_TRUE(session_.program_running());
@@ -108,14 +109,14 @@ TEST_F(DrawTest, PageDownInTheOpenLevelListMovesTheChoice) {
     const auto list = open_popup(kSelectorX, kSelectorY, 1);
     ASSERT_FALSE(list.empty()) << "the level selector's list did not open";
     ASSERT_TRUE(session_.press_keys({"Home", "Next"}));
-    Session::sleep_ms(500);
+    Session::sleep_ms(500);  // time for a draw, if Page Down started one: it must not
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "Page Down in the list drew";
     ASSERT_TRUE(session_.press_keys({"Return"}));
     wait_for_popup_closed(list);
 
     // Start and Stop draw from the level Page Down went to, the first level's batch being 1.
     ASSERT_TRUE(session_.click(kStartX, kStartY));
-    Session::sleep_ms(500);
+    Session::sleep_ms(500);  // a roll of half a second, in which nothing may be written
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "Start did not start a draw";
     ASSERT_TRUE(session_.click(kStartX, kStartY));
     const std::vector<std::string> lines = crlf_lines(wait_for_results(1));
@@ -153,7 +154,7 @@ TEST_P(StartWithoutLevelTest, RefusesWithMessage) {
     ASSERT_TRUE(session_.press_keys({"Return"}));
     EXPECT_TRUE(session_.wait_for_window_gone(box, 5s)) << "Return did not close the message";
 
-    Session::sleep_ms(300);
+    Session::sleep_ms(300);  // time for anything more to happen, if it would: nothing may
     EXPECT_TRUE(session_.program_running());
     EXPECT_EQ(session_.visible_windows().size(), windows_before) << "a window is left open";
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value());

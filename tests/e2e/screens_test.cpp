@@ -82,6 +82,16 @@ void use_menu(Session& session, int x, int y, const std::vector<std::string>& ke
     ASSERT_TRUE(session.wait_for_window_gone(*menu, 5s)) << "the popup menu stayed open";
 }
 
+// Opens the level selector at `x`,`y` and chooses its first level with the keyboard.
+void choose_first_level(Session& session, int x, int y) {
+    const std::vector<std::string> before = session.visible_windows();
+    ASSERT_TRUE(session.click(x, y, 1));
+    const auto list = new_window(session, before);
+    ASSERT_TRUE(list.has_value()) << "the level selector's list did not open";
+    ASSERT_TRUE(session.press_keys({"Home", "Return"}));
+    ASSERT_TRUE(session.wait_for_window_gone(*list, 10s)) << "the level selector's list stayed open";
+}
+
 // At 150 % Qt makes a window of the screen's logical size (2560 / 1.5 = 1706.67, taken as 1707)
 // 2561 device pixels wide: one column and one row more than the screen.
 TEST(ScaledScreenTest, FullScreenWindowsCoverA150PercentScreenToThePixel) {
@@ -99,6 +109,7 @@ TEST(ScaledScreenTest, FullScreenWindowsCoverA150PercentScreenToThePixel) {
     const std::string main_window = wait_for_window_at(session, screen, seen);
     EXPECT_FALSE(main_window.empty())
         << "the main window does not cover the screen " << screen << ":" << seen;
+    // As after wait_for_main_window: nothing shows when the event loop takes input; a moment.
     Session::sleep_ms(300);
     shot_for_review(session, "main-window-150");  // the layout, in logical pixels, stays whole
 
@@ -169,6 +180,7 @@ TEST_F(ProjectorWindowsTest, EveryWindowOfTheProgramOpensOnTheProjector) {
     std::string seen;
     ASSERT_FALSE(wait_for_window_at(session_, kProjector, seen).empty())
         << "the main window does not cover the projector:" << seen;
+    // As after wait_for_main_window: nothing shows when the event loop takes input; a moment.
     Session::sleep_ms(300);
 
     // Places on the projector: the layout is that of a 1024 x 768 screen.
@@ -195,6 +207,7 @@ TEST_F(ProjectorWindowsTest, EveryWindowOfTheProgramOpensOnTheProjector) {
         }
         const auto id = new_window(session_, before);
         ASSERT_TRUE(id.has_value()) << "the " << w.what << " did not open";
+        // A window may still be placed and painted once it shows, and nothing tells when it is.
         Session::sleep_ms(300);
         shot_for_review(session_, std::string("projector-") + w.what);
         const auto g = session_.window_geometry(*id);
@@ -276,13 +289,10 @@ TEST(ProjectorBoardTest, FiveWinnersOfASpreadsheetListAllShowOnA720pProjector) {
     // a share of the screen.
     const int row_top = 720 - 30 - 40;
     const WindowGeometry picture{728 * 1280 / 1024, 440 * 720 / 768, 270, 220};
-    Session::sleep_ms(500);
-    ASSERT_TRUE(session.click(234, row_top + 15, 1));
-    Session::sleep_ms(700);
-    ASSERT_TRUE(session.press_keys({"Home", "Return"}));
-    Session::sleep_ms(700);
+    Session::sleep_ms(500);  // as after wait_for_main_window: the event loop takes input
+    ASSERT_NO_FATAL_FAILURE(choose_first_level(session, 234, row_top + 15));
     ASSERT_TRUE(session.press_keys({"Return"}));  // Start has the keyboard once a level is chosen
-    Session::sleep_ms(1000);
+    Session::sleep_ms(1000);                      // a roll of a second before Stop
     ASSERT_TRUE(session.press_keys({"Return"}));
     std::vector<std::string> lines;
     Session::wait_until(
@@ -292,11 +302,18 @@ TEST(ProjectorBoardTest, FiveWinnersOfASpreadsheetListAllShowOnA720pProjector) {
         },
         10s);
     ASSERT_EQ(lines.size(), 5u) << "the draw did not fix five winners";
-    Session::sleep_ms(500);
-    const fs::path shot = session.screenshot("projector-board");
+    // The board painted: five lines of names on the screen.
+    fs::path shot;
+    std::vector<std::vector<bool>> mask;
+    Session::wait_until(
+        [&] {
+            shot = session.screenshot("projector-board");
+            mask = session.colour_mask(shot, screen, "rgb(255,0,255)");
+            return ink_bands(mask, 6).size() == 5;
+        },
+        10s);
     shot_for_review(session, "projector-720-three-fields-batch-5");
 
-    const auto mask = session.colour_mask(shot, screen, "rgb(255,0,255)");
     ASSERT_EQ(mask.size(), 720u) << "the screenshot could not be read";
     const auto bands = ink_bands(mask, 6);
     ASSERT_EQ(bands.size(), 5u) << "not five lines of names on the screen";
@@ -335,17 +352,15 @@ TEST(MessageBesideTheBoardTest, TheListUsedUpMessageCoversNoWinner) {
         ASSERT_FALSE(wait_for_window_at(session, screen, seen).empty()) << "no full-screen window:" << seen;
 
         // The selector's row sits 40 pixels above the bottom.
-        Session::sleep_ms(500);
-        ASSERT_TRUE(session.click(234, s.height - 30 - 40 + 15, 1));
-        Session::sleep_ms(700);
-        ASSERT_TRUE(session.press_keys({"Home", "Return"}));
-        Session::sleep_ms(700);
+        Session::sleep_ms(500);  // as after wait_for_main_window: the event loop takes input
+        ASSERT_NO_FATAL_FAILURE(choose_first_level(session, 234, s.height - 30 - 40 + 15));
         ASSERT_TRUE(session.press_keys({"Return"}));  // Start has the keyboard once a level is chosen
-        Session::sleep_ms(1000);
+        Session::sleep_ms(1000);                      // a roll of a second before Stop
         ASSERT_TRUE(session.press_keys({"Return"}));
         const auto box = session.find_windows_by_name(kDefaultCaption, 10);
         ASSERT_EQ(box.size(), 1u) << "no message that the list is used up";
-        Session::sleep_ms(500);
+        ASSERT_TRUE(Session::wait_until([&] { return session.focused_window() == box.front(); }, 10s))
+            << "the message did not take the keyboard; focus is on " << session.focused_window();
         const auto g = session.window_geometry(box.front());
         ASSERT_TRUE(g.has_value());
         shot_for_review(session, std::string("list-used-up-message-") + s.name);
@@ -353,6 +368,8 @@ TEST(MessageBesideTheBoardTest, TheListUsedUpMessageCoversNoWinner) {
             << *g << " is not all on the screen";
         ASSERT_TRUE(session.press_keys({"Return"}));
         ASSERT_TRUE(session.wait_for_window_gone(box.front(), 5s)) << "OK did not close the message";
+        // The board repaints where the box was, and nothing on the screen says when it has: a
+        // pause, so that the shot below shows the board and not what the box left behind.
         Session::sleep_ms(500);
         EXPECT_EQ(crlf_lines(session.read_file(kResultsFileName).value_or("")).size(), 20u);
 

@@ -73,7 +73,7 @@ TEST_F(ShowTest, DraggedTitleAndButtonsComeBackAfterARestart) {
     // Start is no longer at its old place, and it is at the new one: without a level chosen a
     // press there is refused with a message.
     ASSERT_TRUE(session_.click(kStartX, kStartY));
-    Session::sleep_ms(800);
+    Session::sleep_ms(800);  // time for a message to open, if Start still answered here: none may
     EXPECT_TRUE(session_.find_windows_by_name(kDefaultCaption).empty())
         << "Start still answers at its old place";
     ASSERT_TRUE(session_.click(kStartX - 300, kStartY + 150));
@@ -95,8 +95,16 @@ TEST_F(ShowTest, MainTitleChangedThroughTheMenuShowsAfterARestart) {
     ASSERT_TRUE(Session::wait_until([&] { return session_.read_file("cjini.txt") == "New Title 2026"; }, 5s))
         << "cjini.txt holds " << session_.read_file("cjini.txt").value_or("(nothing)");
     EXPECT_EQ(stored("zbt", "zbt"), "New Title 2026");
-    Session::sleep_ms(300);
-    const auto new_title = white_in(0, 115, "new-title");
+    // The new title painted in full: two shots running alike, and unlike the old title.
+    std::optional<WindowGeometry> new_title;
+    Session::wait_until(
+        [&] {
+            const auto seen = white_in(0, 115, "new-title");
+            const bool settled = seen && seen != old_title && seen == new_title;
+            new_title = seen;
+            return settled;
+        },
+        10s);
     ASSERT_TRUE(new_title.has_value());
     EXPECT_NE(new_title, old_title) << "the title on screen did not change";
 
@@ -110,7 +118,7 @@ TEST_F(ShowTest, FireworksPlayOverTheWinnersAfterADrawAndThenGo) {
     ASSERT_NO_FATAL_FAILURE(start(config));
     ASSERT_NO_FATAL_FAILURE(choose_level());
     ASSERT_TRUE(session_.click(kStartX, kStartY));
-    Session::sleep_ms(500);
+    Session::sleep_ms(500);                         // a roll of half a second
     ASSERT_TRUE(session_.click(kStartX, kStartY));  // Stop
     const auto stopped = std::chrono::steady_clock::now();
     const auto shot_at = [&](int ms, const std::string& name) {

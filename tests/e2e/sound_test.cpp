@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "movie/movie.h"
@@ -97,14 +99,19 @@ protected:
     void draw(Draw& d, int roll_ms, int after_ms) {
         d.start_at = Clock::now();
         ASSERT_TRUE(session_.click(kStartX, kStartY));
+        // The roll lasts as long as the hall is to hear it: its time is what is measured.
         Session::sleep_ms(roll_ms);
         d.stop_at = Clock::now();
         ASSERT_TRUE(session_.click(kStartX, kStartY));
-        Session::sleep_ms(std::min(after_ms, 700));
-        const auto sound = movie_has_sound();
+        // The celebration's movie is written in its first moments.
+        std::optional<bool> sound;
+        Session::wait_until([&] { return (sound = movie_has_sound()).has_value(); },
+                            std::chrono::milliseconds(std::max(after_ms, 10000)));
         ASSERT_TRUE(sound.has_value()) << "no celebration movie written";
         d.movie_sound = *sound;
-        Session::sleep_ms(after_ms - std::min(after_ms, 700));
+        // The celebration plays `after_ms` from Stop before the next Start: the recording is
+        // measured over that time.
+        std::this_thread::sleep_until(d.stop_at + std::chrono::milliseconds(after_ms));
         d.next_at = Clock::now();
     }
 
@@ -191,6 +198,7 @@ TEST_P(EveningTest, TwelveDrawsEachStartedDuringTheCelebrationSoundFromStartToFa
         exited = true;
     }();
     const Clock::time_point exit_at = Clock::now();
+    // The hall is recorded on for a while after the exit: it has to stay quiet all that time.
     Session::sleep_ms(1500);
     const HallRecording hall = session_.stop_recording();
 
@@ -286,6 +294,7 @@ TEST_P(QuietHallTest, RollsAfterTenQuietSecondsTickFromStart) {
     const std::vector<Plan> plans = {{10000, 4000, 1300}, {0, 4000, 6000}, {4000, 4000, 1500}};
     std::vector<Draw> draws(plans.size());
     for (std::size_t i = 0; i < plans.size(); ++i) {
+        // The hall quiet for that long before the draw (the server's output goes idle then).
         Session::sleep_ms(plans[i].quiet_ms);
         ASSERT_NO_FATAL_FAILURE(draw(draws[i], plans[i].roll_ms, plans[i].after_ms));
     }
@@ -320,6 +329,8 @@ TEST_P(QuietHallTest, AServerThatHangsInRollsKeepsOneStreamOfOurs) {
         << "the program has " << session_.sound_streams_of(pid) << " streams before any stall";
     for (int stall = 1; stall <= 3; ++stall) {
         SCOPED_TRACE("stall " + std::to_string(stall));
+        // The times are the scenario: a second of roll, the ten seconds' hang (over when
+        // freeze_sound_server returns), two more seconds of roll, and the celebration after Stop.
         ASSERT_TRUE(session_.click(kStartX, kStartY));
         Session::sleep_ms(1000);
         ASSERT_NO_THROW(session_.freeze_sound_server(10s));
@@ -381,6 +392,7 @@ protected:
 
 TEST_F(QuickDrawsTest, LeaveTheIdleProgramAsOneDrawDoes) {
     const pid_t pid = session_.program_pid();
+    // A roll and a pause after it of the lengths given: quick draws are what is tested.
     auto cycle = [&](int pause_ms, int roll_ms = 250) {
         ASSERT_TRUE(session_.click(kStartX, kStartY));
         Session::sleep_ms(roll_ms);

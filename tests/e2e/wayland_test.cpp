@@ -108,7 +108,7 @@ protected:
                  {"mousemove", std::to_string(x + dx), std::to_string(y + dy)},
                  {"mouseup", "1"}}) {
             EXPECT_EQ(session_.xdotool(step).exit_code, 0);
-            Session::sleep_ms(150);
+            Session::sleep_ms(150);  // the drag's pace: each step a moment after the last, as a hand
         }
         std::optional<std::pair<int, int>> stored;
         Session::wait_until(
@@ -138,6 +138,8 @@ TEST_P(DesktopTest, FullScreenDrawsByKeyboardAndMouseAndMovesTheTitle) {
     // level selector now, and weston draws it there when it gets round to it.
     ASSERT_EQ(
         session_.xdotool({"mousemove", std::to_string(kSelectorX), std::to_string(kSelectorY)}).exit_code, 0);
+    // A head start for weston: two shots alike below tell the pointer at rest only once it has
+    // begun to move, and nothing tells when that is.
     Session::sleep_ms(300);
     shot_for_review(std::string(c.name) + "-started");
 
@@ -157,10 +159,10 @@ TEST_P(DesktopTest, FullScreenDrawsByKeyboardAndMouseAndMovesTheTitle) {
     if (c.list_shows)
         ASSERT_TRUE(wait_for_level_list(session_, kScreen)) << "the level selector's list did not open";
     else
-        Session::sleep_ms(700);
+        Session::sleep_ms(700);  // no list to wait for on this desktop: time for the click to land
     shot_for_review(std::string(c.name) + "-list");
     ASSERT_TRUE(session_.press_keys({"Home", "Return"}));
-    Session::sleep_ms(700);
+    Session::sleep_ms(700);  // time for a draw to show, if Return started one: none may
     const fs::path after = session_.temp_root() / "after-choice.png";
     ASSERT_TRUE(session_.save_screenshot(after));
     ASSERT_EQ(session_.differing_pixels(before, after, draw_area), 0)
@@ -169,7 +171,7 @@ TEST_P(DesktopTest, FullScreenDrawsByKeyboardAndMouseAndMovesTheTitle) {
 
     // A batch by keyboard: choosing the level gave Start the keyboard, and then Stop.
     ASSERT_TRUE(session_.press_keys({"Return"}));
-    Session::sleep_ms(500);
+    Session::sleep_ms(500);  // a roll of half a second, in which nothing may be written
     shot_for_review(std::string(c.name) + "-rolling");
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "winners recorded while rolling";
     ASSERT_TRUE(session_.press_keys({"Return"}));
@@ -178,7 +180,7 @@ TEST_P(DesktopTest, FullScreenDrawsByKeyboardAndMouseAndMovesTheTitle) {
 
     // A batch by mouse: Start and Stop share one place.
     ASSERT_TRUE(session_.click(kStartX, kStartY));
-    Session::sleep_ms(500);
+    Session::sleep_ms(500);  // a roll of half a second, in which nothing may be written
     EXPECT_EQ(session_.read_file(kResultsFileName).value_or(""), first) << "winners recorded while rolling";
     ASSERT_TRUE(session_.click(kStartX, kStartY));
     const std::string both = wait_for_results(2 * kBatchSize);

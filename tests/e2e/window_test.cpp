@@ -58,7 +58,7 @@ TEST_F(WindowTest, RightPressOnBackgroundOpensPopupMenu) {
     ASSERT_EQ(click.exit_code, 0);
     EXPECT_TRUE(Session::wait_until([&] { return session_.visible_windows().size() > before; }, 5s))
         << "no popup window appeared after a right press at " << kBackgroundX << "," << kBackgroundY;
-    Session::sleep_ms(300);
+    Session::sleep_ms(300);  // time for the release to close the menu, if it would: it must not
     EXPECT_GT(session_.visible_windows().size(), before) << "the popup menu closed by itself";
 
     ASSERT_EQ(session_.xdotool({"key", "Escape"}).exit_code, 0);

@@ -24,7 +24,7 @@
 #include "program_fixture.h"
 #include "store/file_io.h"
 #include "store/pool_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/codec.h"
 
 namespace tirabel::e2e {

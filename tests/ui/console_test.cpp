@@ -15,6 +15,7 @@
 #include "console/settings_panel.h"
 #include "store/config_keys.h"
 #include "store/text_scrambler.h"
+#include "support/qt_path.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 
@@ -202,6 +203,17 @@ TEST_F(ConsoleTest, SavingAppliesThePictureBoxSize) {
     EXPECT_EQ(w("图片框_奖品")->size(), QSize(0, 150));
 }
 
+// The levels may change under the picture on show: saving takes it off until one is chosen.
+TEST_F(ConsoleTest, SavingTakesThePictureOffUntilALevelIsChosen) {
+    dir.write("奖品图片/2.jpg", jpeg_bytes().toStdString());
+    choose("一等奖");
+    auto* picture = c<app::PictureBox>("图片框_奖品");
+    ASSERT_TRUE(picture->has_picture());
+    panel().save_settings();
+    EXPECT_FALSE(picture->has_picture());
+    EXPECT_TRUE(picture->picture_bytes().isEmpty());
+}
+
 TEST_F(ConsoleTest, OptionsStoreThemselvesWhenClicked) {
     panel().show_panel();
     window->show();
@@ -236,7 +248,7 @@ TEST_F(ConsoleTest, PictureMarksFollowTheFiles) {
                   QStringLiteral("《无"));
     dir.make_folder("奖品图片");
     dir.write("source.jpg", jpeg_bytes().toStdString());
-    tp.dialogs.answer_open_file(dir.qfile("source.jpg"));
+    tp.dialogs.answer_open_file(testing::qt_path(dir.file("source.jpg")));
     console::choose_prize_picture(*window, 3);
     EXPECT_EQ(tp.dialogs.calls().back().text, QStringLiteral("图形文件(*.jpg)|*.jpg"));
     dir.make_folder("奖品图片/5.jpg");  // a folder named like a picture counts for the mark
@@ -251,7 +263,7 @@ TEST_F(ConsoleTest, PictureMarksFollowTheFiles) {
 
 TEST_F(ConsoleTest, ChoosingAPictureWithoutTheFolderOrCancellingDoesNothing) {
     dir.write("source.jpg", "x");
-    tp.dialogs.answer_open_file(dir.qfile("source.jpg"));
+    tp.dialogs.answer_open_file(testing::qt_path(dir.file("source.jpg")));
     console::choose_prize_picture(*window, 1);  // no picture folder yet
     tp.dialogs.answer_open_file(std::nullopt);
     console::choose_prize_picture(*window, 2);

@@ -12,6 +12,7 @@
 #include "console/prize_pictures.h"
 #include "console/results_window.h"
 #include "store/file_io.h"
+#include "support/qt_path.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 
@@ -26,7 +27,7 @@ protected:
         make_sparse_file(dir.file(name), store::kPictureLimit + 1, photo_);
     }
     void choose_background(std::string_view name) {
-        tp.dialogs.answer_open_file(dir.qfile(name));
+        tp.dialogs.answer_open_file(testing::qt_path(dir.file(name)));
         window->run_menu_command(app::MenuCommand::ChangeBackground);
     }
     // The photo chosen before is still the background, in the folder and on the screen.
@@ -79,7 +80,7 @@ TEST_F(HostileFilesTest, NeitherWaitedOnNorReadIntoMemory) {
         {"a picture too big chosen for a prize: nothing copied", "big.jpg",
          [this] { make_oversized_photo("big.jpg"); },
          [this] {
-             tp.dialogs.answer_open_file(dir.qfile("big.jpg"));
+             tp.dialogs.answer_open_file(testing::qt_path(dir.file("big.jpg")));
              console::choose_prize_picture(*window, 1);
          },
          [this] { EXPECT_FALSE(dir.exists("奖品图片/1.jpg")); }},

@@ -47,7 +47,8 @@ protected:
             "peizhi.a",
             "[zbt]\r\n一等奖=一等奖\r\n一等奖人数=100\r\n特等奖一次抽取人数=1\r\n一等奖一次抽取人数=20\r\n"
             "禁用特效=真\r\n");
-        if (!results_writable) ASSERT_TRUE(QDir(dir.qpath()).mkdir(QStringLiteral("抽奖结果.txt")));
+        if (!results_writable)
+            ASSERT_TRUE(QDir(testing::qt_path(dir.path())).mkdir(QStringLiteral("抽奖结果.txt")));
         ASSERT_TRUE(start(screen));
         c<QComboBox>("组合框1")->setCurrentIndex(0);
         console::select_level(*window);
@@ -119,8 +120,8 @@ TEST_F(MessagePlacementTest, MessagesOfTheDrawOpenOnTheWindowsScreenClearOfEvery
             EXPECT_EQ(checked, d.messages.size());
             window.reset();
             pool.clear();
-            if (!d.results_writable) QDir(dir.qpath()).rmdir(QStringLiteral("抽奖结果.txt"));
-            QFile::remove(dir.qfile("抽奖结果.txt"));
+            if (!d.results_writable) QDir(testing::qt_path(dir.path())).rmdir(QStringLiteral("抽奖结果.txt"));
+            QFile::remove(testing::qt_path(dir.file("抽奖结果.txt")));
         }
     }
 }

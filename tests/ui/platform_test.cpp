@@ -18,13 +18,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/mixed_audio.h"
 #include "platform/qt_platform.h"
 #include "platform/sound_engine.h"
 #include "support/manual_clock.h"
+#include "support/qt_path.h"
 #include "support/qt_printers.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -265,11 +270,12 @@ TEST_F(ModalDialogs, OpenFileOffersTheConvertedFilterAndReturnsTheChosenPath) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         filters = dialog->nameFilters();
-        dialog->setDirectory(dir.qpath());
-        dialog->selectFile(dir.qfile("奖品.jpg"));
+        dialog->setDirectory(testing::qt_path(dir.path()));
+        dialog->selectFile(testing::qt_path(dir.file("奖品.jpg")));
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
     });
-    EXPECT_EQ(dialogs_.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg")), dir.qfile("奖品.jpg"));
+    EXPECT_EQ(dialogs_.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg")),
+              testing::qt_path(dir.file("奖品.jpg")));
     EXPECT_EQ(filters, QStringList{QStringLiteral("图形文件(*.jpg)")});
 
     when_modal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
@@ -451,40 +457,127 @@ TEST(QtClock, PausesOnlyForPositiveTimesAndRunsPostedEvents) {
     EXPECT_TRUE(delivered);
 }
 
-TEST(QtAudio, WithoutASoundServerOrFileNothingFailsOrHangs) {
-    testing::TempDir dir;
-    dir.write("wav/bjyy.mp3", "not really an mp3");
-    {
-        platform::QtAudio fresh;
-        fresh.stop_all();  // before anything was made
+// What the engine asked of an output, and what the output's streams took.
+struct OutputUse {
+    std::atomic<int> opens{0};
+    std::atomic<long long> bytes_taken{0};
+};
+
+// The real output, counted. Shared with the sound thread, which may outlive the audio.
+class CountedOutput final : public platform::SoundOutput {
+public:
+    CountedOutput(std::unique_ptr<platform::SoundOutput> real, std::shared_ptr<OutputUse> use)
+        : real_(std::move(real)), use_(std::move(use)) {}
+    std::unique_ptr<platform::SoundStream> open(int buffer_ms) override {
+        ++use_->opens;
+        std::unique_ptr<platform::SoundStream> stream = real_->open(buffer_ms);
+        if (!stream) return nullptr;
+        return std::make_unique<CountedStream>(std::move(stream), use_);
     }
+
+private:
+    class CountedStream final : public platform::SoundStream {
+    public:
+        CountedStream(std::unique_ptr<platform::SoundStream> real, std::shared_ptr<OutputUse> use)
+            : real_(std::move(real)), use_(std::move(use)) {}
+        qint64 writable() override { return real_->writable(); }
+        void write(const char* data, qint64 bytes) override {
+            use_->bytes_taken += bytes;
+            real_->write(data, bytes);
+        }
+
+    private:
+        std::unique_ptr<platform::SoundStream> real_;
+        std::shared_ptr<OutputUse> use_;
+    };
+
+    std::unique_ptr<platform::SoundOutput> real_;
+    std::shared_ptr<OutputUse> use_;
+};
+
+// Points the PulseAudio protocol (the program's and Qt Multimedia's) at a server that is not
+// there while the test runs, whatever runs on the machine.
+class NoSoundServer {
+public:
+    explicit NoSoundServer(const std::filesystem::path& folder)
+        : had_(qEnvironmentVariableIsSet("PULSE_SERVER")), before_(qgetenv("PULSE_SERVER")) {
+        qputenv("PULSE_SERVER",
+                QByteArray("unix:") + QByteArray::fromStdString((folder / "no-server").string()));
+    }
+    ~NoSoundServer() {
+        if (had_)
+            qputenv("PULSE_SERVER", before_);
+        else
+            qunsetenv("PULSE_SERVER");
+    }
+    NoSoundServer(const NoSoundServer&) = delete;
+    NoSoundServer& operator=(const NoSoundServer&) = delete;
+
+private:
+    bool had_;
+    QByteArray before_;
+};
+
+TEST(MixedAudio, WithoutASoundServerOrFileNothingFailsOrHangs) {
+    testing::TempDir dir;
+    const NoSoundServer no_server(dir.path());
+    dir.write("wav/bjyy.mp3", "not really an mp3");
+    // The window thread never waits for the sound server: every call returns at once. A second
+    // is room enough for a loaded machine, and far below what a wait for a server would take.
+    constexpr qint64 kPromptMs = 1000;
+    qint64 slowest_ms = 0;
+    std::string slowest_call;
+    auto timed = [&](const char* call, const std::function<void()>& what) {
+        QElapsedTimer watch;
+        watch.start();
+        EXPECT_NO_THROW(what()) << call;
+        if (watch.elapsed() >= slowest_ms) {
+            slowest_ms = watch.elapsed();
+            slowest_call = call;
+        }
+    };
+    timed("stop_all before anything was made", [] {
+        platform::MixedAudio fresh;
+        fresh.stop_all();
+    });
     // The output of the program on Linux, and the one through Qt Multimedia it has elsewhere.
     for (bool through_qt : {false, true}) {
         SCOPED_TRACE(through_qt ? "Qt Multimedia" : "PulseAudio protocol");
-        platform::QtAudio audio =
-            through_qt ? platform::QtAudio(platform::qt_sound_output()) : platform::QtAudio();
-        audio.prepare();
-        audio.play(platform::Sound::Tick);
-        audio.play(platform::Sound::Tick);
-        audio.play(platform::Sound::Result);
-        audio.loop_music(dir.qfile("wav/missing.mp3"));
-        audio.loop_music(dir.qfile("wav/bjyy.mp3"));
-        audio.loop_music(dir.qfile("wav/bjyy.mp3"));
-        audio.play_clip(QByteArray(11025, '\x80'));
-        audio.play_clip(QByteArray(100, '\x40'));  // replaces the clip playing
-        audio.play_clip(QByteArray());
+        auto use = std::make_shared<OutputUse>();
+        std::unique_ptr<platform::MixedAudio> audio;
+        timed("making it", [&] {
+            audio = std::make_unique<platform::MixedAudio>(std::make_unique<CountedOutput>(
+                through_qt ? platform::qt_sound_output() : platform::default_sound_output(), use));
+        });
+        timed("prepare", [&] { audio->prepare(); });
+        timed("play a tick", [&] { audio->play(platform::Sound::Tick); });
+        timed("play a tick again", [&] { audio->play(platform::Sound::Tick); });
+        timed("play the result", [&] { audio->play(platform::Sound::Result); });
+        timed("loop a missing file",
+              [&] { audio->loop_music(testing::qt_path(dir.file("wav/missing.mp3"))); });
+        timed("loop a file that is no music",
+              [&] { audio->loop_music(testing::qt_path(dir.file("wav/bjyy.mp3"))); });
+        timed("loop it again", [&] { audio->loop_music(testing::qt_path(dir.file("wav/bjyy.mp3"))); });
+        timed("play a clip", [&] { audio->play_clip(QByteArray(11025, '\x80')); });
+        timed("replace the clip playing", [&] { audio->play_clip(QByteArray(100, '\x40')); });
+        timed("play an empty clip", [&] { audio->play_clip(QByteArray()); });
+        // The engine goes on trying the output (twice a second) while there is none.
         QElapsedTimer watch;
         watch.start();
-        // Long enough for the engine to try the output again.
-        while (watch.elapsed() < 1200) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        audio.play(platform::Sound::Tick);
-        audio.play_clip(QByteArray(500, '\x90'));
-        audio.stop_clip();
-        audio.stop_clip();
-        audio.stop_all();
-        audio.stop_all();
+        while (use->opens < 2 && watch.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_GE(use->opens, 2) << "the output was not tried again within 20 s";
+        timed("play a tick after the tries", [&] { audio->play(platform::Sound::Tick); });
+        timed("play a clip after the tries", [&] { audio->play_clip(QByteArray(500, '\x90')); });
+        timed("stop the clip", [&] { audio->stop_clip(); });
+        timed("stop the clip again", [&] { audio->stop_clip(); });
+        timed("stop all", [&] { audio->stop_all(); });
+        timed("stop all again", [&] { audio->stop_all(); });
+        timed("ending it", [&] { audio.reset(); });
+        // Nothing was heard: there was no server to take a sample.
+        EXPECT_EQ(use->bytes_taken, 0);
     }
-    SUCCEED();
+    EXPECT_LT(slowest_ms, kPromptMs) << "the slowest call: " << slowest_call;
 }
 
 // The messages that reach the handler installed before the quiet one, as "type:text".

@@ -6,6 +6,7 @@
 #include "app/fonts.h"
 #include "app/transparent_label.h"
 #include "presentation/fonts_colours.h"
+#include "support/qt_path.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 
@@ -215,12 +216,12 @@ TEST_F(PresentationTest, MusicFileIsCopiedInAndTheFolderMadeEvenWhenCancelled) {
     EXPECT_EQ(tp.dialogs.texts(Kind::OpenFile), QStringList{QStringLiteral("音乐文件(*.mp3)|*.mp3")});
 
     dir.write("song.mp3", "first song");
-    tp.dialogs.answer_open_file(dir.qfile("song.mp3"));
+    tp.dialogs.answer_open_file(testing::qt_path(dir.file("song.mp3")));
     window->run_menu_command(app::MenuCommand::ChangeMusic);
     EXPECT_EQ(dir.read("wav/bjyy.mp3"), "first song");
 
     // The music file itself chosen again: it stays whole.
-    tp.dialogs.answer_open_file(dir.qfile("wav/bjyy.mp3"));
+    tp.dialogs.answer_open_file(testing::qt_path(dir.file("wav/bjyy.mp3")));
     window->run_menu_command(app::MenuCommand::ChangeMusic);
     EXPECT_EQ(dir.read("wav/bjyy.mp3"), "first song");
 }
@@ -250,8 +251,8 @@ TEST_F(PresentationTest, BackgroundChangeRemovalAndBadFiles) {
         SCOPED_TRACE(s.what);
         tp.dialogs.clear_calls();
         if (s.item == app::MenuCommand::ChangeBackground)
-            tp.dialogs.answer_open_file(s.chosen ? std::optional<QString>(dir.qfile(*s.chosen))
-                                                 : std::nullopt);
+            tp.dialogs.answer_open_file(
+                s.chosen ? std::optional<QString>(testing::qt_path(dir.file(*s.chosen))) : std::nullopt);
         window->run_menu_command(s.item);
         if (s.item == app::MenuCommand::ChangeBackground) {
             EXPECT_EQ(tp.dialogs.texts(Kind::OpenFile), QStringList{QStringLiteral("图形文件(*.jpg)|*.jpg")});

@@ -256,7 +256,7 @@ TEST_F(ResultsWindowTest, ExportHandsTheFileToTheDesktopAndNothingElse) {
 
     dir.write("抽奖结果.txt", winner_lines(1));
     window->run_menu_command(app::MenuCommand::ExportResults);
-    EXPECT_EQ(tp.shell.opened_documents(), QStringList{dir.qfile("抽奖结果.txt")});
+    EXPECT_EQ(tp.shell.opened_documents(), QStringList{testing::qt_path(dir.file("抽奖结果.txt"))});
     EXPECT_TRUE(tp.dialogs.calls().empty());
 }
 

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "platform/default_output_watch.h"
-#include "platform/qt_platform.h"
+#include "platform/mixed_audio.h"
 #include "sound/mixer.h"
+#include "support/qt_path.h"
 #include "support/temp_dir.h"
 
 namespace tirabel {
@@ -92,10 +93,10 @@ private:
 class SoundEngineTest : public ::testing::Test {
 protected:
     std::shared_ptr<Hall> hall_ = std::make_shared<Hall>();
-    std::unique_ptr<platform::QtAudio> audio_;
+    std::unique_ptr<platform::MixedAudio> audio_;
 
     void SetUp() override {
-        audio_ = std::make_unique<platform::QtAudio>(std::make_unique<HallOutput>(hall_));
+        audio_ = std::make_unique<platform::MixedAudio>(std::make_unique<HallOutput>(hall_));
     }
 
     // Waits up to `ms` for `condition` on what the hall saw.
@@ -304,7 +305,7 @@ TEST_F(SoundEngineTest, MusicIsDecodedFromItsFileRoundAndRoundUntilStop) {
     write_music(dir.file("round.wav"), 0.25);
     ASSERT_TRUE(wait_for([](const Hall& h) { return !h.heard.empty(); }));
     std::size_t from = heard_so_far();
-    audio_->loop_music(dir.qfile("round.wav"));
+    audio_->loop_music(testing::qt_path(dir.file("round.wav")));
     // A quarter second of tone, heard for more than two and a half times as long: it went round.
     ASSERT_TRUE(
         wait_for([&](const Hall& h) { return loud_frames(h.heard, from) > 5 * sound::kMixRate / 8; }, 8000))
@@ -324,9 +325,9 @@ TEST_F(SoundEngineTest, MusicOverSixtyFourMegabytesPlaysAndAFifoNeverReachesTheD
     ASSERT_TRUE(wait_for([](const Hall& h) { return !h.heard.empty(); }));
 
     std::size_t from = heard_so_far();
-    audio_->loop_music(dir.qfile("fifo.wav"));  // a decoder would wait for a writer for ever
+    audio_->loop_music(testing::qt_path(dir.file("fifo.wav")));  // a decoder would wait for a writer for ever
     QThread::msleep(300);
-    audio_->loop_music(dir.qfile("mix.wav"));
+    audio_->loop_music(testing::qt_path(dir.file("mix.wav")));
     EXPECT_TRUE(
         wait_for([&](const Hall& h) { return loud_frames(h.heard, from) > sound::kMixRate / 4; }, 8000))
         << "the 70 MB music is not heard";

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/text_access.h"
+#include "support/qt_path.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "text/codec.h"
@@ -21,9 +22,9 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_dir_ = QDir::currentPath();
-        QDir::setCurrent(dir.qpath());
+        QDir::setCurrent(qt_path(dir.path()));
         // Celebrations write their movie files under the user's cache folder: keep them here.
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.qfile("cache")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(qt_path(dir.file("cache"))));
     }
     void TearDown() override {
         window.reset();

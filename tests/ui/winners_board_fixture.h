@@ -15,6 +15,7 @@
 #include "app/image_button.h"
 #include "app/transparent_label.h"
 #include "console/level_selection.h"
+#include "support/qt_path.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 
@@ -84,7 +85,7 @@ protected:
         write_gbk("抽奖号码库.txt", list);
         // The run folder stays from one start to the next: a board without a picture must not
         // find the last one's.
-        QDir(dir.qfile("奖品图片")).removeRecursively();
+        QDir(qt_path(dir.file("奖品图片"))).removeRecursively();
         if (picture)
             for (int k = 1; k <= 4; ++k)
                 dir.write("奖品图片/" + std::to_string(k) + ".jpg",

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "store/config_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tirabel::store {
 

@@ -9,7 +9,7 @@
 #include "config_file_fixture.h"
 #include "hostile_files.h"
 #include "store/file_io.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "unprivileged.h"
 
 namespace tirabel::store {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "store/file_io.h"
 #include "config_file_fixture.h"
-#include "temp_dir.h"
+#include "store/file_io.h"
+#include "support/temp_dir.h"
 #include "text/codec.h"
 
 namespace tirabel::store {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "config_file_fixture.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tirabel::store {
 namespace {

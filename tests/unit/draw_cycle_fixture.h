@@ -13,7 +13,7 @@
 #include "draw/draw_cycle.h"
 #include "draw/level_rules.h"
 #include "fake_draw_screen.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/number.h"
 #include "text/utf8_path.h"
 

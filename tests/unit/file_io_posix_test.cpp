@@ -1,5 +1,3 @@
-#include "store/file_io.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +10,8 @@
 #include "disk_room.h"
 #include "hostile_files.h"
 #include "store/config_file.h"
-#include "temp_dir.h"
+#include "store/file_io.h"
+#include "support/temp_dir.h"
 #include "unprivileged.h"
 
 namespace tirabel::store {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "store/file_io_platform.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "unprivileged.h"
 
 namespace tirabel::store {

@@ -11,7 +11,7 @@
 #include "disk_room.h"
 #include "interface_reset_fixture.h"
 #include "store/config_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/codec.h"
 #include "unprivileged.h"
 

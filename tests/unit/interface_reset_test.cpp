@@ -10,7 +10,7 @@
 
 #include "interface_reset_fixture.h"
 #include "store/config_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/codec.h"
 
 namespace tirabel::store {

@@ -9,7 +9,7 @@
 
 #include "movie/page.h"
 #include "movie/player.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tirabel::movie {
 namespace {

@@ -8,7 +8,7 @@
 #include "hostile_files.h"
 #include "store/file_io.h"
 #include "store/pool_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tirabel::store {
 namespace {

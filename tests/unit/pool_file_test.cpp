@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/file_io.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/codec.h"
 
 namespace tirabel::store {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "draw/results_log.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/utf8_path.h"
 
 namespace tirabel::draw {

@@ -14,7 +14,7 @@
 #include "disk_room.h"
 #include "results_log_fixture.h"
 #include "store/file_io.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/codec.h"
 #include "unprivileged.h"
 

@@ -13,7 +13,7 @@
 
 #include "draw/results_file.h"
 #include "results_log_fixture.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/codec.h"
 #include "unprivileged.h"
 

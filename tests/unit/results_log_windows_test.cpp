@@ -14,7 +14,7 @@
 #include "results_log_fixture.h"
 #include "store/config_file.h"
 #include "store/file_io.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/long_path.h"
 #include "text/utf8_path.h"
 

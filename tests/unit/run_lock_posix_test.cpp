@@ -1,7 +1,5 @@
 // The run lock between processes, and where only POSIX systems can put obstacles: folders
 // without write permission, symbolic links.
-#include "store/run_lock.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,7 +11,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "temp_dir.h"
+#include "store/run_lock.h"
+#include "support/temp_dir.h"
 #include "unprivileged.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tirabel::store {
 namespace {

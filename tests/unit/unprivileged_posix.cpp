@@ -1,5 +1,3 @@
-#include "unprivileged.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -13,7 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
+#include "unprivileged.h"
 
 namespace tirabel::testing {
 

@@ -9,7 +9,7 @@
 
 #include "draw/draw_cycle.h"
 #include "draw_cycle_fixture.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/codec.h"
 
 namespace tirabel::draw {

@@ -11,7 +11,7 @@ TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
     ASSERT_NO_FATAL_FAILURE(start_windows());
     ASSERT_NO_FATAL_FAILURE(choose_level());
     ASSERT_TRUE(session_.click(kStartX, kStartY));
-    Session::sleep_ms(800);
+    Session::sleep_ms(800);  // a roll, in which nothing may be written
     EXPECT_FALSE(session_.read_file(kResultsFileName).has_value()) << "winners recorded while rolling";
     ASSERT_TRUE(session_.click(kStartX, kStartY));  // Stop has taken Start's place
     const std::string first = wait_for_results(kBatchSize);
@@ -20,7 +20,7 @@ TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
 
     // Start has the keyboard again; the level has two places left.
     ASSERT_TRUE(session_.press_keys({"space"}));
-    Session::sleep_ms(800);
+    Session::sleep_ms(800);  // a roll
     ASSERT_TRUE(session_.press_keys({"space"}));
     const std::string both = wait_for_results(kBatchSize + 2);
     ASSERT_NO_FATAL_FAILURE(expect_winners(both, kBatchSize + 2));
@@ -32,7 +32,7 @@ TEST_F(WindowsProgramTest, DrawsByMouseAndKeyboardAndWritesTheResultsBeside) {
 
     const std::vector<std::string> page = open_results_page();
     ASSERT_EQ(page.size(), 1u);
-    Session::sleep_ms(500);
+    Session::sleep_ms(500);  // nothing tells when the page has painted its lines: a moment for the shot
     shot_for_review("windows-results-page");
     ASSERT_EQ(session_.xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exit_code, 0);
     EXPECT_TRUE(session_.wait_for_window_gone(page.front(), 5s)) << "a double-click did not close the page";
@@ -74,10 +74,16 @@ TEST_F(WindowsProgramTest, EditBoxesDrawTheirTextInsideThemselves) {
     const std::string password = wait_for_message_box(kPasswordCaption);
     ASSERT_FALSE(password.empty());
     ASSERT_TRUE(session_.press_keys({"a", "b", "c"}));
-    Session::sleep_ms(500);
     const auto dialog = session_.window_geometry(password);
     ASSERT_TRUE(dialog.has_value());
     const fs::path typed = session_.temp_root() / "password-typed.png";
+    // Until the stars show (a slow Wine takes its time), then the shot that is looked at.
+    Session::wait_until(
+        [&] {
+            return session_.save_screenshot(typed) &&
+                   text_pixels_in_box(session_, typed, dialog->x + 160, dialog->y + 24, 192, 32) > 20;
+        },
+        10s);
     ASSERT_TRUE(session_.save_screenshot(typed));
     shot_for_review("windows-password-typed");
     // The password field lies at 160,24 in the window, 192 x 32.
@@ -88,7 +94,7 @@ TEST_F(WindowsProgramTest, EditBoxesDrawTheirTextInsideThemselves) {
     Session::sleep_ms(300);
     ASSERT_TRUE(session_.press_keys({"Return"}));  // 进入设置 with the empty password
     EXPECT_TRUE(session_.wait_for_window_gone(password, 10s)) << "the password window stayed open";
-    Session::sleep_ms(800);
+    Session::sleep_ms(800);  // nothing tells when the panel has painted: a moment for the shot
     const fs::path panel = session_.temp_root() / "settings-panel.png";
     ASSERT_TRUE(session_.save_screenshot(panel));
     shot_for_review("windows-settings-panel");
@@ -135,6 +141,8 @@ TEST_F(WindowsProgramTest, OneDrawSoundsItsTickAndFanfare) {
     ASSERT_NO_THROW(session_.start_recording(raw));
     using Clock = std::chrono::steady_clock;
     const Clock::time_point began = Clock::now();
+    // A quiet second, a roll and the fanfare's time after Stop: the times the recording is
+    // measured over.
     Session::sleep_ms(1000);
     const Clock::time_point quiet_end = Clock::now();
     ASSERT_TRUE(session_.click(kStartX, kStartY));

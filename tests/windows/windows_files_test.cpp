@@ -30,7 +30,7 @@ protected:
     // One draw of the level by Start and Stop.
     void draw() {
         ASSERT_TRUE(session_.click(kStartX, kStartY));
-        Session::sleep_ms(800);
+        Session::sleep_ms(800);  // a roll
         ASSERT_TRUE(session_.click(kStartX, kStartY));
     }
 
@@ -85,7 +85,8 @@ TEST_F(HeldResultsFileTest, WinnersAreToldHeldWrittenOnceFreeAndSettledAtTheExit
         << "the exit did not say winners are unwritten";
     shot_for_review("windows-exit-unwritten");
     release_results();
-    Session::sleep_ms(500);
+    ASSERT_TRUE(Session::wait_until([&] { return !session_.other_program_running(holder_); }, 20s))
+        << "the holder did not let go of the results file";
     ASSERT_TRUE(session_.press_keys({"Return"}));  // 再试一次
     ASSERT_NO_FATAL_FAILURE(confirm_exit_and_expect_gone());
     const std::string all = session_.read_file(kResultsFileName).value_or("");
@@ -105,7 +106,7 @@ TEST_F(WindowsProgramTest, ARunFolderDeepPastTheOldLimitStillWritesItsResults) {
     EXPECT_GE(depth, 250u);
     ASSERT_NO_FATAL_FAILURE(choose_level());
     ASSERT_TRUE(session_.click(kStartX, kStartY));
-    Session::sleep_ms(800);
+    Session::sleep_ms(800);  // a roll
     ASSERT_TRUE(session_.click(kStartX, kStartY));
     ASSERT_NO_FATAL_FAILURE(expect_winners(wait_for_results(kBatchSize), kBatchSize));
     // (Wine's attrib finds no file in a folder this deep; the unit tests look at the hidden

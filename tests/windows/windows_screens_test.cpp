@@ -2,6 +2,7 @@
 // LogPixels 120 and 144). A big company's list of number, name and department; a batch of 20
 // winners must show whole on the board, the prize picture at the screen's own pixels, and what
 // the program opens must lie on the screen.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -291,7 +292,7 @@ TEST_P(WindowsScreensTest, BatchOfTwentyPictureAndDialogsFitTheScreen) {
         for (int x = box.x; x < box.x + box.width; ++x) on_picture += is_name_ink(board.at(x, y));
     EXPECT_EQ(on_picture, 0) << "names on the prize picture";
 
-    // The results page covers the screen; the exit question lies in its middle.
+    // The results page covers the screen; the exit question opens centred across it, clear of the winners.
     const std::string page = open_from_menu(kMenuViewResults);
     ASSERT_FALSE(page.empty());
     shot_for_review(label + "-results-page");
@@ -309,11 +310,13 @@ TEST_P(WindowsScreensTest, BatchOfTwentyPictureAndDialogsFitTheScreen) {
         << "the exit question at " << *g << " is not within the screen";
     EXPECT_LE(std::abs(2 * g->x + g->width - kWidth), 1)
         << "the exit question at " << *g << " is not centred";
-    // Windows centres the whole window, title bar included; Wine without a window manager shows
-    // only what lies below the title bar, which comes out lower by the bar's height.
-    const int below_middle = 2 * g->y + g->height - kHeight;
-    EXPECT_TRUE(below_middle >= 0 && below_middle <= s.pixels(kTitleBar))
-        << "the exit question at " << *g << " is not centred down the screen";
+    // It opens clear of the winners still on the board, title bar included (Wine without a
+    // window manager shows only what lies below the bar).
+    long on_names = 0;
+    for (int y = std::max(0, g->y - s.pixels(kTitleBar)); y < std::min(kHeight, g->y + g->height); ++y)
+        for (int x = std::max(0, g->x); x < std::min(kWidth, g->x + g->width); ++x)
+            on_names += is_name_ink(board.at(x, y));
+    EXPECT_EQ(on_names, 0) << "the exit question at " << *g << " covers winners";
     ASSERT_NO_FATAL_FAILURE(confirm_exit_and_expect_gone());
 }
 

@@ -1,9 +1,11 @@
-// Sounds and music on Qt Multimedia, through the program's one stream (sound_engine.h). The
-// window thread only says what is to be heard; the sound engine's threads meet the sound
-// server, so nothing here ever waits for it, least of all on a machine without one: there every
-// call still returns at once and nothing is heard.
+// The program's sounds and music, through its one stream (sound_engine.h). The window thread only says what
+// is to be heard; the sound engine's threads meet the sound server, so nothing here ever waits for it, least
+// of all on a machine without one: there every call still returns at once and nothing is heard.
 
-#include "platform/qt_platform.h"
+#include "platform/mixed_audio.h"
+
+#include <QtGlobal>
+
 #include "platform/sound_engine.h"
 
 namespace tirabel::platform {
@@ -35,28 +37,28 @@ void install_quiet_sound_messages() {
     (void)installed;
 }
 
-QtAudio::QtAudio() : QtAudio(default_sound_output()) {}
+MixedAudio::MixedAudio() : MixedAudio(default_sound_output()) {}
 
-QtAudio::QtAudio(std::unique_ptr<SoundOutput> output)
+MixedAudio::MixedAudio(std::unique_ptr<SoundOutput> output)
     : engine_(std::make_unique<SoundEngine>(std::move(output))) {}
 
-QtAudio::~QtAudio() = default;
+MixedAudio::~MixedAudio() = default;
 
-void QtAudio::play(Sound sound) {
+void MixedAudio::play(Sound sound) {
     if (sound == Sound::Tick)
         engine_->strike_tick();
     else
         engine_->play_result();
 }
 
-void QtAudio::loop_music(const QString& file) { engine_->loop_music(file); }
+void MixedAudio::loop_music(const QString& file) { engine_->loop_music(file); }
 
-void QtAudio::stop_all() { engine_->stop_all(); }
+void MixedAudio::stop_all() { engine_->stop_all(); }
 
-void QtAudio::prepare() { engine_->warm_up(); }
+void MixedAudio::prepare() { engine_->warm_up(); }
 
-void QtAudio::play_clip(const QByteArray& samples) { engine_->play_clip(samples); }
+void MixedAudio::play_clip(const QByteArray& samples) { engine_->play_clip(samples); }
 
-void QtAudio::stop_clip() { engine_->stop_clip(); }
+void MixedAudio::stop_clip() { engine_->stop_clip(); }
 
 }  // namespace tirabel::platform
