@@ -88,7 +88,7 @@ std::vector<std::string> expected_entries(std::string_view text, bool repeats,
         bool left_out = false;
         for (const std::string& name : designated)
             left_out = left_out || (!repeats && !name.empty() && name == line);
-        if (!line.empty() && !left_out) out.push_back(line);
+        if (!text::is_blank(line) && !left_out) out.push_back(line);  // blank lines are no entries
         begin = end + 1;
     }
     return out;
