@@ -88,7 +88,7 @@ void BM_RollingFrame(benchmark::State& state) {
     }
     QCoreApplication::processEvents();
 
-    auto* label = window.control<QLabel>(QStringLiteral("透明标签_中奖人"));
+    auto* label = window.findChild<QLabel*>(app::names::winners);
     // As the draw sizes it for a batch: 1.8 x the font's points per line.
     const int line = static_cast<int>(app::font_points(label->font()) * 1.8);
     label->resize(label->width(), line * kBatch);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/fonts.h"
+#include "app/image_button.h"
 #include "app/main_window.h"
 #include "app/text_access.h"
 #include "app/transparent_label.h"
@@ -31,11 +32,11 @@ QString literal(std::string_view utf8) {
 std::string WindowDrawScreen::selector_text() const { return window_.selector_text(); }
 
 bool WindowDrawScreen::repeats_allowed() const {
-    return window_.control<QCheckBox>(QStringLiteral("选择框_是否允许重复抽奖"))->isChecked();
+    return window_.controls().panel.repeats->isChecked();
 }
 
 bool WindowDrawScreen::effects_disabled() const {
-    return window_.control<QCheckBox>(QStringLiteral("选择框_禁用特效"))->isChecked();
+    return window_.controls().panel.effects_off->isChecked();
 }
 
 bool WindowDrawScreen::music_enabled() const { return presentation::music_enabled(window_); }
@@ -54,10 +55,10 @@ void WindowDrawScreen::flush() {
     flush_scheduled_ = false;
     if (winner_dirty_) {
         winner_dirty_ = false;
-        set_text_bytes(window_.control(QStringLiteral("透明标签_中奖人")), winner_text_);
+        set_text_bytes(window_.controls().winners, winner_text_);
     }
     if (results_ && (results_->size() != mirrored_ || results_from_ < mirrored_)) {
-        auto* box = window_.control<QPlainTextEdit>(QStringLiteral("结果"));
+        auto* box = window_.controls().results;
         // A forfeit's note put in before the end changes what the box holds: filled anew (a
         // forfeit is rare); winners only add to the end.
         if (results_->size() < mirrored_ || results_from_ < mirrored_) {
@@ -86,20 +87,20 @@ bool WindowDrawScreen::ok_cancel(std::string_view text, std::string_view caption
 }
 
 void WindowDrawScreen::show_stop_button() {
-    window_.control(QStringLiteral("超级按钮_开始"))->hide();
-    QWidget* stop = window_.control(QStringLiteral("超级按钮_停止"));
+    window_.controls().start->hide();
+    QWidget* stop = window_.controls().stop;
     stop->show();
     stop->setFocus();
 }
 
 void WindowDrawScreen::show_start_button() {
-    QWidget* start = window_.control(QStringLiteral("超级按钮_开始"));
+    QWidget* start = window_.controls().start;
     start->show();
     start->setFocus();
-    window_.control(QStringLiteral("超级按钮_停止"))->hide();
+    window_.controls().stop->hide();
 }
 
-void WindowDrawScreen::focus_start_button() { window_.control(QStringLiteral("超级按钮_开始"))->setFocus(); }
+void WindowDrawScreen::focus_start_button() { window_.controls().start->setFocus(); }
 
 void WindowDrawScreen::raise_selector_and_buttons() { presentation::raise_selector_and_buttons(window_); }
 
@@ -108,27 +109,27 @@ void WindowDrawScreen::mark_config_hidden() { window_.config().mark_hidden(); }
 void WindowDrawScreen::set_congratulation_width_to_screen() {
     int width = window_.width();
     if (auto* screen = window_.screen()) width = screen->geometry().width();
-    QWidget* label = window_.control(QStringLiteral("透明标签_恭喜"));
+    QWidget* label = window_.controls().congratulation;
     label->resize(width, label->height());
 }
 
 void WindowDrawScreen::set_congratulation_text(std::string_view text) {
-    set_text_bytes(window_.control(QStringLiteral("透明标签_恭喜")), text);
+    set_text_bytes(window_.controls().congratulation, text);
 }
 
-void WindowDrawScreen::show_congratulation() { window_.control(QStringLiteral("透明标签_恭喜"))->show(); }
+void WindowDrawScreen::show_congratulation() { window_.controls().congratulation->show(); }
 
 void WindowDrawScreen::set_winner_text(std::string_view text) {
     winner_text_.assign(text);
     winner_dirty_ = false;
-    set_text_bytes(window_.control(QStringLiteral("透明标签_中奖人")), text);
+    set_text_bytes(window_.controls().winners, text);
 }
 
 void WindowDrawScreen::append_winner_text(std::string_view text) {
     winner_text_.append(text);
     if (winner_text_.size() <= kImmediateWinnerBytes) {
         winner_dirty_ = false;
-        set_text_bytes(window_.control(QStringLiteral("透明标签_中奖人")), winner_text_);
+        set_text_bytes(window_.controls().winners, winner_text_);
     } else {
         winner_dirty_ = true;
         schedule_flush();
@@ -136,15 +137,15 @@ void WindowDrawScreen::append_winner_text(std::string_view text) {
 }
 
 std::string WindowDrawScreen::winner_text() const {
-    return winner_dirty_ ? winner_text_ : text_bytes(window_.control(QStringLiteral("透明标签_中奖人")));
+    return winner_dirty_ ? winner_text_ : text_bytes(window_.controls().winners);
 }
 
 void WindowDrawScreen::set_winner_visible(bool visible) {
-    window_.control(QStringLiteral("透明标签_中奖人"))->setVisible(visible);
+    window_.controls().winners->setVisible(visible);
 }
 
 void WindowDrawScreen::plan_winner_lines(std::int32_t lines, const std::array<std::string, 3>& designated) {
-    auto* names = window_.control<TransparentLabel>(QStringLiteral("透明标签_中奖人"));
+    auto* names = window_.controls().winners;
     TransparentLabel::LineSource source;
     source.lines = lines;
     source.widest = [pool = &window_.pool(), known = pool_widest_, designated](const QFont& font) {
@@ -177,17 +178,17 @@ void WindowDrawScreen::plan_winner_lines(std::int32_t lines, const std::array<st
 }
 
 int WindowDrawScreen::winner_font_points() const {
-    return font_points(window_.control(QStringLiteral("透明标签_中奖人"))->font());
+    return font_points(window_.controls().winners->font());
 }
 
 void WindowDrawScreen::set_winner_height(int pixels) {
-    auto* label = window_.control<TransparentLabel>(QStringLiteral("透明标签_中奖人"));
+    auto* label = window_.controls().winners;
     // Qt caps widget sizes; a huge batch gives the largest label Qt allows.
     label->set_text_height(std::clamp(pixels, 0, QWIDGETSIZE_MAX));
 }
 
 void WindowDrawScreen::set_progress_text(std::string_view text, bool fit_width) {
-    QWidget* label = window_.control(QStringLiteral("透明标签_抽取进度"));
+    QWidget* label = window_.controls().progress;
     set_text_bytes(label, text);
     if (fit_width)
         label->resize(static_cast<int>(std::min<std::size_t>(text.size() * 11, QWIDGETSIZE_MAX)),

@@ -1,10 +1,12 @@
 #include "app/interface_reset.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 
 #include "app/exit.h"
 #include "app/main_window.h"
 #include "app/text_access.h"
+#include "app/transparent_label.h"
 #include "store/interface_reset.h"
 
 namespace tirabel::app {
@@ -12,22 +14,21 @@ namespace tirabel::app {
 namespace {
 
 // Everything is taken as shown on screen, saved or not.
-store::ResetFields fields_on_screen(MainWindow& window) {
-    auto text = [&window](const QString& name) { return text_bytes(window.control(name)); };
-    auto ticked = [&window](const QString& name) { return window.control<QCheckBox>(name)->isChecked(); };
+store::ResetFields fields_on_screen(const MainWindow& window) {
+    const Controls& c = window.controls();
     store::ResetFields f;
     for (int k = 1; k <= 8; ++k) {
-        f.quotas[k - 1] = text(QStringLiteral("编辑框_奖项人数%1").arg(k));
-        f.names[k - 1] = text(QStringLiteral("编辑框_奖项%1").arg(k));
-        f.batches[k - 1] = text(QStringLiteral("编辑框_一次抽%1").arg(k));
+        f.quotas[k - 1] = text_bytes(c.panel.level(k).quota);
+        f.names[k - 1] = text_bytes(c.panel.level(k).name);
+        f.batches[k - 1] = text_bytes(c.panel.level(k).batch);
     }
-    f.main_title = text(QStringLiteral("透明标签_主标题"));
-    f.subtitle = text(QStringLiteral("透明标签_副标题"));
-    f.frame_delay = text(QStringLiteral("编辑框_滚动速度"));
-    f.repeats = ticked(QStringLiteral("选择框_是否允许重复抽奖"));
-    f.picture_width = text(QStringLiteral("编辑框_奖品图片宽"));
-    f.picture_height = text(QStringLiteral("编辑框_奖品图片高"));
-    f.hide_buttons = ticked(QStringLiteral("选择框_不显示按钮"));
+    f.main_title = text_bytes(c.main_title);
+    f.subtitle = text_bytes(c.subtitle);
+    f.frame_delay = text_bytes(c.panel.frame_delay);
+    f.repeats = c.panel.repeats->isChecked();
+    f.picture_width = text_bytes(c.panel.picture_width);
+    f.picture_height = text_bytes(c.panel.picture_height);
+    f.hide_buttons = c.panel.hide_buttons->isChecked();
     return f;
 }
 

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
+#include <algorithm>
+#include <iterator>
 
 #include "app/draw_screen.h"
 #include "app/exit.h"
@@ -41,7 +44,7 @@ const QColor kWhite(255, 255, 255);
 const QColor kYellow(255, 255, 0);
 
 struct LabelDesign {
-    const char* name;
+    const QString& name;
     int x, y, w, h;
     const char* text;
     QColor colour;
@@ -55,7 +58,7 @@ struct LabelDesign {
 // The transparent labels of the window, in stacking order (later ones on top).
 TransparentLabel* make_label(QWidget* parent, const LabelDesign& d) {
     auto* l = new TransparentLabel(parent);
-    l->setObjectName(QString::fromUtf8(d.name));
+    l->setObjectName(d.name);
     l->setGeometry(d.x, d.y, d.w, d.h);
     l->setText(QString::fromUtf8(d.text));
     l->set_text_colour(d.colour);
@@ -89,10 +92,9 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     // paintEvent covers every pixel it is asked for: no fill of the window colour first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     create_controls();
-    for (QObject* o : findChildren<QObject*>())
-        if (!o->objectName().isEmpty() && !controls_.contains(o->objectName()))
-            controls_.insert(o->objectName(), o);
     menu_ = build_popup_menu(this);
+    controls_.music_on = action_of(menu_, MenuCommand::EnableMusic);
+    controls_.music_off = action_of(menu_, MenuCommand::DisableMusic);
     draw_screen_ = std::make_unique<WindowDrawScreen>(*this);
     draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_,
                                                     platform_.random, results_log_);
@@ -101,60 +103,60 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     presentation::keep_winners_in_view(*this);
     // A message during a draw must not hide a winner from the hall: boxes open clear of the
     // lines the board shows (the window's screen permitting).
-    platform_.dialogs.keep_clear_of(
-        [names = QPointer(control<TransparentLabel>(QStringLiteral("透明标签_中奖人")))] {
-            if (!names || !names->isVisible()) return QRegion();
-            return names->text_region().translated(names->mapToGlobal(QPoint(0, 0)));
-        });
-    connect(control<QComboBox>(QStringLiteral("组合框1")), &QComboBox::activated, this,
-            [this] { console::select_level(*this); });
+    platform_.dialogs.keep_clear_of([names = QPointer(controls_.winners)] {
+        if (!names || !names->isVisible()) return QRegion();
+        return names->text_region().translated(names->mapToGlobal(QPoint(0, 0)));
+    });
+    connect(controls_.selector, &QComboBox::activated, this, [this] { console::select_level(*this); });
     console::keep_list_keys_in_the_list(*this);
-    connect(control<ImageButton>(QStringLiteral("超级按钮_开始")), &QAbstractButton::clicked, this,
-            [this] { draw_cycle_->start_draw(); });
-    connect(control<ImageButton>(QStringLiteral("超级按钮_停止")), &QAbstractButton::clicked, this,
-            [this] { draw_cycle_->stop_draw(); });
+    connect(controls_.start, &QAbstractButton::clicked, this, [this] { draw_cycle_->start_draw(); });
+    connect(controls_.stop, &QAbstractButton::clicked, this, [this] { draw_cycle_->stop_draw(); });
 }
 
 MainWindow::~MainWindow() { platform_.dialogs.keep_clear_of({}); }
 
 void MainWindow::create_controls() {
+    Controls& c = controls_;
     const auto top_centre = Qt::AlignHCenter | Qt::AlignTop;
-    make_label(this, {"透明标签_主标题", 24, 20, 976, 90, "某某公司销售现场抽奖活动", kWhite, top_centre,
-                      "宋体", 64, true, true});
-    make_label(this,
-               {"透明标签_副标题", 0, 120, 1024, 60, "----------2011年销售现场抽奖活动---------\r\n\r\n",
-                kWhite, top_centre, "幼圆", 27, true, true});
+    c.main_title = make_label(this, {names::main_title, 24, 20, 976, 90, "某某公司销售现场抽奖活动", kWhite,
+                                     top_centre, "宋体", 64, true, true});
+    c.subtitle = make_label(
+        this, {names::subtitle, 0, 120, 1024, 60, "----------2011年销售现场抽奖活动---------\r\n\r\n", kWhite,
+               top_centre, "幼圆", 27, true, true});
 
-    auto* start = new ImageButton(this);
-    start->setObjectName(QStringLiteral("超级按钮_开始"));
-    start->setGeometry(465, 190, 199, 70);
-    start->set_face(builtin_picture(QStringLiteral(":/faces/start.png")),
-                    builtin_sharper_picture(QStringLiteral(":/faces/start.png")));
-    auto* stop = new ImageButton(this);
-    stop->setObjectName(QStringLiteral("超级按钮_停止"));
-    stop->setGeometry(465, 190, 199, 70);
-    stop->set_face(builtin_picture(QStringLiteral(":/faces/stop.png")),
-                   builtin_sharper_picture(QStringLiteral(":/faces/stop.png")));
-    stop->hide();
+    c.start = new ImageButton(this);
+    c.start->setObjectName(names::start);
+    c.start->setGeometry(465, 190, 199, 70);
+    c.start->set_face(builtin_picture(QStringLiteral(":/faces/start.png")),
+                      builtin_sharper_picture(QStringLiteral(":/faces/start.png")));
+    c.stop = new ImageButton(this);
+    c.stop->setObjectName(names::stop);
+    c.stop->setGeometry(465, 190, 199, 70);
+    c.stop->set_face(builtin_picture(QStringLiteral(":/faces/stop.png")),
+                     builtin_sharper_picture(QStringLiteral(":/faces/stop.png")));
+    c.stop->hide();
 
-    auto* handle = make_label(
-        this, {"透明标签_按钮移动", 671, 264, 25, 64, "", kWhite, Qt::AlignLeft, "宋体", 12, false, true});
-    handle->setCursor(Qt::PointingHandCursor);
+    c.button_handle = make_label(
+        this, {names::button_handle, 671, 264, 25, 64, "", kWhite, Qt::AlignLeft, "宋体", 12, false, true});
+    c.button_handle->setCursor(Qt::PointingHandCursor);
 
-    make_label(this, {"透明标签_恭喜", 8, 265, 976, 70, "", kYellow, top_centre, "宋体", 48, true, false});
-    make_label(this, {"透明标签_中奖人", 64, 340, 920, 70, "", kYellow, top_centre, "宋体", 53, true, true});
-    make_label(this,
-               {"透明标签_奖品名称", 728, 400, 270, 0, "", kYellow, top_centre, nullptr, 29, true, false});
+    c.congratulation = make_label(
+        this, {names::congratulation, 8, 265, 976, 70, "", kYellow, top_centre, "宋体", 48, true, false});
+    c.winners =
+        make_label(this, {names::winners, 64, 340, 920, 70, "", kYellow, top_centre, "宋体", 53, true, true});
+    c.prize_name = make_label(
+        this, {names::prize_name, 728, 400, 270, 0, "", kYellow, top_centre, nullptr, 29, true, false});
 
-    auto* picture = new PictureBox(this);
-    picture->setObjectName(QStringLiteral("图片框_奖品"));
-    picture->setGeometry(728, 440, 270, 220);
+    c.prize_picture = new PictureBox(this);
+    c.prize_picture->setObjectName(names::prize_picture);
+    c.prize_picture->setGeometry(728, 440, 270, 220);
 
-    make_label(this, {"透明标签_奖项等级", 51, 704, 125, 30, "选择奖项等级：", kWhite,
-                      Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, false, true});
+    c.level_caption = make_label(this, {names::level_caption, 51, 704, 125, 30, "选择奖项等级：", kWhite,
+                                        Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, false, true});
 
     auto* selector = new QComboBox(this);
-    selector->setObjectName(QStringLiteral("组合框1"));
+    c.selector = selector;
+    selector->setObjectName(names::selector);
     selector->setGeometry(180, 704, 108, 30);
     selector->setEditable(false);
     selector->setFont(design_font(QStringLiteral("宋体"), 16, false));
@@ -168,48 +170,38 @@ void MainWindow::create_controls() {
     selector->view()->setPalette(sp);
     selector->view()->window()->setPalette(sp);
 
-    make_label(this, {"透明标签_抽取进度", 296, 704, 40, 30, "", QColor(255, 128, 0),
-                      Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, true, true});
+    c.progress = make_label(this, {names::progress, 296, 704, 40, 30, "", QColor(255, 128, 0),
+                                   Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, true, true});
 
     settings_panel_ = std::make_unique<console::SettingsPanel>(*this);
+    c.panel = settings_panel_->controls();
 
-    auto* results = new QPlainTextEdit(this);
-    results->setObjectName(QStringLiteral("结果"));
-    results->setGeometry(24, 64, 88, 32);
-    results->hide();
-    auto* staging = new QListWidget(this);
-    staging->setObjectName(QStringLiteral("列表框_中转"));
-    staging->setGeometry(192, 16, 112, 256);
-    staging->hide();
-    auto* title_holder = new QLineEdit(this);
-    title_holder->setObjectName(QStringLiteral("编辑框1"));
-    title_holder->setGeometry(32, 200, 40, 16);
-    title_holder->hide();
+    c.results = new QPlainTextEdit(this);
+    c.results->setObjectName(names::results);
+    c.results->setGeometry(24, 64, 88, 32);
+    c.results->hide();
+    c.staging = new QListWidget(this);
+    c.staging->setObjectName(names::staging);
+    c.staging->setGeometry(192, 16, 112, 256);
+    c.staging->hide();
+    c.title_holder = new QLineEdit(this);
+    c.title_holder->setObjectName(names::title_holder);
+    c.title_holder->setGeometry(32, 200, 40, 16);
+    c.title_holder->hide();
 }
 
-QObject* MainWindow::find_control(const QString& name) const {
-    if (QObject* o = controls_.value(name)) return o;
-    return findChild<QObject*>(name);
-}
+std::string MainWindow::level_name(int k) const { return text_bytes(controls_.panel.level(k).name); }
 
-std::string MainWindow::level_name(int k) const {
-    return text_bytes(control(QStringLiteral("编辑框_奖项%1").arg(k)));
-}
+std::string MainWindow::level_quota(int k) const { return text_bytes(controls_.panel.level(k).quota); }
 
-std::string MainWindow::level_quota(int k) const {
-    return text_bytes(control(QStringLiteral("编辑框_奖项人数%1").arg(k)));
-}
-
-std::string MainWindow::level_batch(int k) const {
-    return text_bytes(control(QStringLiteral("编辑框_一次抽%1").arg(k)));
-}
+std::string MainWindow::level_batch(int k) const { return text_bytes(controls_.panel.level(k).batch); }
 
 std::string MainWindow::designated(int k, int slot) const {
-    return text_bytes(control(console::SettingsPanel::designated_field_name(k, slot)));
+    return text_bytes(controls_.panel.level(k).designated.at(static_cast<std::size_t>(slot - 1)));
 }
 
 std::string MainWindow::selector_text() const {
-    auto* selector = control<QComboBox>(QStringLiteral("组合框1"));
+    const QComboBox* selector = controls_.selector;
     if (selector->currentIndex() < 0) return {};
     // Items keep the exact bytes of the level name they were filled from.
     const QByteArray bytes = selector->currentData().toByteArray();
@@ -223,8 +215,8 @@ void MainWindow::open_celebration() {
     effects_->show();
     // The fireworks go over the whole show but the winners: the names and the congratulation
     // line stay in front of them, readable through the whole celebration.
-    QWidget* names = control(QStringLiteral("透明标签_中奖人"));
-    QWidget* congratulation = control(QStringLiteral("透明标签_恭喜"));
+    QWidget* names = controls_.winners;
+    QWidget* congratulation = controls_.congratulation;
     const QObjectList& order = children();
     effects_->stackUnder(order.indexOf(names) < order.indexOf(congratulation) ? names : congratulation);
 }
@@ -299,10 +291,10 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 
 bool MainWindow::opens_menu_on_right_press(const QWidget* pressed) const {
     if (pressed == nullptr || pressed == this) return true;
-    static const QStringList names = {QStringLiteral("透明标签_主标题"),   QStringLiteral("透明标签_副标题"),
-                                      QStringLiteral("透明标签_恭喜"),     QStringLiteral("透明标签_中奖人"),
-                                      QStringLiteral("透明标签_抽取进度"), QStringLiteral("图片框_奖品")};
-    return pressed->parentWidget() == this && names.contains(pressed->objectName());
+    const Controls& c = controls_;
+    const QWidget* const show[] = {c.main_title, c.subtitle, c.congratulation,
+                                   c.winners,    c.progress, c.prize_picture};
+    return std::find(std::begin(show), std::end(show), pressed) != std::end(show);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

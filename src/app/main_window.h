@@ -1,11 +1,11 @@
 #pragma once
 // The one window the audience watches: the show and the operator's console at once.
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
 
+#include "app/controls.h"
 #include "app/popup_menu.h"
 #include "draw/draw_cycle.h"
 #include "draw/participant_pool.h"
@@ -40,12 +40,8 @@ public:
                draw::ParticipantPool& pool, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // A control by its design name.
-    template <typename T = QWidget>
-    T* control(const QString& name) const {
-        return qobject_cast<T*>(find_control(name));
-    }
-    QObject* find_control(const QString& name) const;
+    // The controls, typed; filled once when the window creates them.
+    const Controls& controls() const { return controls_; }
 
     // draw::LevelFields: the prize fields of the settings panel, as GBK bytes.
     std::string level_name(int k) const override;
@@ -117,9 +113,7 @@ private:
     platform::FontChoice font_dialog_choice_{
         QStringLiteral("宋体"), 36, false, false, false, false, 0xffffffff};
     QMenu* menu_ = nullptr;
-    // Design name -> control, filled once the controls exist: the draw reads fields by name
-    // for every winner, and a tree search each time would dominate a large batch.
-    QHash<QString, QObject*> controls_;
+    Controls controls_;
     // The background file's bytes, decoded for `background_decoded_for_` (pixels of the screen,
     // each side no larger than it), and scaled to the window's own pixels.
     QByteArray background_bytes_;

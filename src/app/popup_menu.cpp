@@ -52,4 +52,12 @@ bool command_of(const QAction* action, MenuCommand& command) {
     return true;
 }
 
+QAction* action_of(const QMenu* menu, MenuCommand command) {
+    for (QAction* action : menu->findChildren<QAction*>()) {
+        MenuCommand its;
+        if (command_of(action, its) && its == command) return action;
+    }
+    return nullptr;
+}
+
 }  // namespace tirabel::app

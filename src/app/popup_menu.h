@@ -32,4 +32,7 @@ QMenu* build_popup_menu(QWidget* parent);
 // The command of a chosen action, or nothing for a submenu title or no choice.
 bool command_of(const QAction* action, MenuCommand& command);
 
+// The item of a command, in the menu or its submenus (nullptr: none).
+QAction* action_of(const QMenu* menu, MenuCommand command);
+
 }  // namespace tirabel::app

@@ -3,14 +3,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
 
+#include "app/image_button.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
 #include "app/show_screen.h"
 #include "app/text_access.h"
+#include "app/transparent_label.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
@@ -28,21 +31,13 @@
 #include "text/utf8_path.h"
 
 namespace tirabel::app {
-namespace {
-
-QWidget* field(MainWindow& window, const QString& name) { return window.control(name); }
-QCheckBox* check_box(MainWindow& window, const char* name) {
-    return window.control<QCheckBox>(QString::fromUtf8(name));
-}
-
-}  // namespace
 
 void load_pool_file(MainWindow& window) {
     std::vector<std::string> designated;
     designated.reserve(24);
     for (int slot = 1; slot <= 3; ++slot)
         for (int k = 1; k <= 8; ++k) designated.push_back(window.designated(k, slot));
-    const bool repeats = check_box(window, "选择框_是否允许重复抽奖")->isChecked();
+    const bool repeats = window.controls().panel.repeats->isChecked();
     window.pool().clear();
     store::load_pool_file(window.run_directory() / text::utf8_path(store::kPoolFileName), repeats, designated,
                           window.pool());
@@ -73,6 +68,8 @@ bool run_startup(MainWindow& window) {
 bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     store::ConfigFile& config = window.config();
     platform::Platform& platform = window.platform();
+    const Controls& controls = window.controls();
+    const PanelControls& panel = controls.panel;
     // On its screen from the start: a message of startup opens on the main window's screen.
     window.setGeometry(QRect(origin, screen));
 
@@ -95,63 +92,55 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
 
     // The options and fields of the settings panel, as the configuration left them.
     // Whether the draw's effects are off.
-    check_box(window, "选择框_禁用特效")->setChecked(config.read_flag(store::kEffectsOff));
+    panel.effects_off->setChecked(config.read_flag(store::kEffectsOff));
 
     // Designated winners: letter k belongs to level k mod 8 + 1, slot k div 8 + 1.
     for (int k = 0; k < 24; ++k) {
-        set_text_bytes(field(window, console::SettingsPanel::designated_field_name(k % 8 + 1, k / 8 + 1)),
+        set_text_bytes(panel.level(k % 8 + 1).designated[static_cast<std::size_t>(k / 8)],
                        store::TextScrambler::unscramble(config.read(store::kDesignatedKeys[k])));
     }
 
     // How many winners each level draws at a press: only when the first level's key holds something.
     if (!config.read(store::level_keys(1).batch).empty())
         for (int k = 1; k <= 8; ++k)
-            set_text_bytes(field(window, QStringLiteral("编辑框_一次抽%1").arg(k)),
-                           config.read(store::level_keys(k).batch));
+            set_text_bytes(panel.level(k).batch, config.read(store::level_keys(k).batch));
 
     // The delay between two frames of the roll: acts from the next start only, so it is taken here once.
     const std::string speed = config.read(store::kFrameDelay);
     if (!speed.empty()) {
         window.draw_state().frame_delay_ms = text::text_to_int(speed);
-        set_text_bytes(field(window, QStringLiteral("编辑框_滚动速度")), speed);
+        set_text_bytes(panel.frame_delay, speed);
     } else {
         window.draw_state().frame_delay_ms = 30;
     }
 
     // Whether one participant may win more than once.
-    check_box(window, "选择框_是否允许重复抽奖")->setChecked(config.read_flag(store::kRepeats));
+    panel.repeats->setChecked(config.read_flag(store::kRepeats));
 
     // Whether Start and Stop show: hidden ones keep their width but no height.
     const bool hide_buttons = config.read_flag(store::kHideButtons);
-    for (const char* name : {"超级按钮_开始", "超级按钮_停止"}) {
-        QWidget* b = window.control(QString::fromUtf8(name));
+    for (QWidget* b : {static_cast<QWidget*>(controls.start), static_cast<QWidget*>(controls.stop)})
         b->resize(b->width(), hide_buttons ? 0 : 70);
-    }
-    check_box(window, "选择框_不显示按钮")->setChecked(hide_buttons);
+    panel.hide_buttons->setChecked(hide_buttons);
 
     // The participant list, then a fresh seed.
     load_pool_file(window);
     platform.random.reseed(platform.clock.tick_ms());
 
     // Start has the focus; the draw begins at winner number 1.
-    window.control(QStringLiteral("超级按钮_开始"))->setFocus();
+    controls.start->setFocus();
     window.draw_state().next_winner_number = 1;
 
     // Each level's quota and name; a missing key empties the field.
     for (int k = 1; k <= 8; ++k)
-        set_text_bytes(field(window, QStringLiteral("编辑框_奖项人数%1").arg(k)),
-                       config.read(store::level_keys(k).quota));
-    for (int k = 1; k <= 8; ++k)
-        set_text_bytes(field(window, QStringLiteral("编辑框_奖项%1").arg(k)),
-                       config.read(store::level_keys(k).name));
+        set_text_bytes(panel.level(k).quota, config.read(store::level_keys(k).quota));
+    for (int k = 1; k <= 8; ++k) set_text_bytes(panel.level(k).name, config.read(store::level_keys(k).name));
 
     // The prize picture's size, when one was stored.
     const std::string picture_width = config.read(store::kPictureWidth);
     if (!picture_width.empty()) {
-        QWidget* width_field = field(window, QStringLiteral("编辑框_奖品图片宽"));
-        QWidget* height_field = field(window, QStringLiteral("编辑框_奖品图片高"));
-        set_text_bytes(width_field, picture_width);
-        set_text_bytes(height_field, config.read(store::kPictureHeight));
+        set_text_bytes(panel.picture_width, picture_width);
+        set_text_bytes(panel.picture_height, config.read(store::kPictureHeight));
         console::apply_picture_box_size(window);
     }
 
@@ -164,9 +153,8 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     console::fill_level_selector(window);
 
     // A selector that already names a level shows its picture (never after a fresh fill).
-    auto* selector = window.control<QComboBox>(QStringLiteral("组合框1"));
-    const std::string selected = text_bytes(selector);
-    auto* picture = window.control<PictureBox>(QStringLiteral("图片框_奖品"));
+    const std::string selected = text_bytes(controls.selector);
+    PictureBox* picture = controls.prize_picture;
     if (!selected.empty()) {
         if (auto k = window.prize_table().find_level(selected)) {
             console::load_prize_picture(window, *k);
@@ -174,7 +162,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
         }
     }
     picture->setVisible(picture->has_picture());
-    window.control(QStringLiteral("透明标签_奖品名称"))->setVisible(picture->has_picture());
+    controls.prize_name->setVisible(picture->has_picture());
 
     // The configuration file gets the hidden attribute (a Windows one: nothing happens on Linux).
     config.mark_hidden();
@@ -189,7 +177,7 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     presentation::raise_selector_and_buttons(window);
 
     window.show();
-    window.control(QStringLiteral("超级按钮_开始"))->setFocus();
+    controls.start->setFocus();
 
     // cjini.txt may replace the main title (its message needs the window on screen).
     presentation::apply_title_override(window);

@@ -7,9 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "app/image_button.h"
 #include "app/main_window.h"
-#include "app/text_access.h"
 #include "app/picture_box.h"
+#include "app/text_access.h"
+#include "app/transparent_label.h"
 #include "console/prize_pictures.h"
 #include "draw/draw_cycle.h"
 #include "draw/level_rules.h"
@@ -56,13 +58,13 @@ private:
 }  // namespace
 
 void keep_list_keys_in_the_list(app::MainWindow& window) {
-    QAbstractItemView* list = window.control<QComboBox>(QStringLiteral("组合框1"))->view();
+    QAbstractItemView* list = window.controls().selector->view();
     // Before the list's own filter, which closes it.
     list->installEventFilter(new ListKeys(list));
 }
 
 void fill_level_selector(app::MainWindow& window) {
-    auto* selector = window.control<QComboBox>(QStringLiteral("组合框1"));
+    auto* selector = window.controls().selector;
     selector->clear();
     for (int k = 1; k <= draw::kLevelCount; ++k) {
         const std::string name = window.level_name(k);
@@ -83,7 +85,7 @@ void select_level(app::MainWindow& window) {
         return;
     }
     // Start takes the focus, and the level's draw goes on after the winners it already has.
-    window.control(QStringLiteral("超级按钮_开始"))->setFocus();
+    window.controls().start->setFocus();
     const auto k = table.find_level(s);
     const std::optional<draw::LevelStart> start =
         k ? std::optional(draw::level_start(table, *k)) : std::nullopt;
@@ -91,12 +93,12 @@ void select_level(app::MainWindow& window) {
 
     // A level drawn from before in this run shows how many it has.
     if (k && table.drawn_count(*k) > 0) {
-        app::set_text_bytes(window.control(QStringLiteral("透明标签_抽取进度")),
+        app::set_text_bytes(window.controls().progress,
                             draw::DrawCycle::progress_text(s, table.drawn_count(*k)));
     }
 
     // The level's name above its picture.
-    app::set_text_bytes(window.control(QStringLiteral("透明标签_奖品名称")), s);
+    app::set_text_bytes(window.controls().prize_name, s);
 
     // Its picture and end number.
     if (!s.empty() && k) {
@@ -105,9 +107,9 @@ void select_level(app::MainWindow& window) {
     }
 
     // Picture and name show only with a picture that can be shown.
-    const bool shown = window.control<app::PictureBox>(QStringLiteral("图片框_奖品"))->has_picture();
-    window.control(QStringLiteral("图片框_奖品"))->setVisible(shown);
-    window.control(QStringLiteral("透明标签_奖品名称"))->setVisible(shown);
+    const bool shown = window.controls().prize_picture->has_picture();
+    window.controls().prize_picture->setVisible(shown);
+    window.controls().prize_name->setVisible(shown);
 }
 
 }  // namespace tirabel::console

@@ -21,8 +21,8 @@ fs::path prize_picture_path(const app::MainWindow& window, int level) {
 void load_prize_picture(app::MainWindow& window, int level) {
     const std::string bytes =
         store::read_file_bytes(prize_picture_path(window, level), store::kPictureLimit).bytes;
-    window.control<app::PictureBox>(QStringLiteral("图片框_奖品"))
-        ->set_picture_bytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    window.controls().prize_picture->set_picture_bytes(
+        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 void choose_prize_picture(app::MainWindow& window, int level) {
@@ -42,10 +42,10 @@ void refresh_picture_marks(app::MainWindow& window) {
     for (int k = 1; k <= 8; ++k) {
         std::error_code ec;
         const bool present = fs::exists(text::long_path(prize_picture_path(window, k)), ec);
-        window.control<QPushButton>(QStringLiteral("按钮_奖项%1浏览").arg(k))
-            ->setText(present ? QStringLiteral("《有") : QStringLiteral("《无"));
+        window.controls().panel.level(k).browse_picture->setText(present ? QStringLiteral("《有")
+                                                                         : QStringLiteral("《无"));
     }
-    QWidget* panel = window.control(QStringLiteral("外形框1"));
+    QWidget* panel = window.controls().panel.frame;
     if (panel->isVisible()) panel->raise();
 }
 

@@ -117,8 +117,7 @@ ResultsWindow::ResultsWindow(app::MainWindow& window, QRect screen)
     title_->setFont(app::design_font(QStringLiteral("黑体"), 53, true));
     title_->setMouseTracking(true);
     title_->installEventFilter(this);
-    title_->setText(app::widget_text(window.control(QStringLiteral("透明标签_主标题"))) +
-                    QStringLiteral("抽奖结果"));
+    title_->setText(app::widget_text(window.controls().main_title) + QStringLiteral("抽奖结果"));
 
     // Wider than the screen by 25 pixels on each side: its borders and its scroll bar lie
     // outside the page, and the names roll as on a plain page.

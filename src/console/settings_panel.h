@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "app/controls.h"
+
 class QFrame;
 class QGroupBox;
 class QLineEdit;
@@ -23,9 +25,6 @@ class SettingsPanel : public QObject {
 public:
     explicit SettingsPanel(app::MainWindow& window);
 
-    // 编辑框_中奖人k, 编辑框_中奖人kk, 编辑框_中奖人kkk for slot 1, 2, 3.
-    static QString designated_field_name(int level, int slot);
-
     // Shown only through the password window.
     void show_panel();
     void close_panel();
@@ -35,8 +34,10 @@ public:
     void apply_hide_buttons();
     void apply_disable_effects();
 
-    QFrame* frame() const { return frame_; }
-    QGroupBox* group() const { return group_; }
+    QFrame* frame() const { return controls_.frame; }
+    QGroupBox* group() const { return controls_.group; }
+    // The panel's controls, as created.
+    const app::PanelControls& controls() const { return controls_; }
     QTimer* picture_timer() const { return picture_timer_; }
 
 protected:
@@ -47,8 +48,7 @@ private:
     void connect_controls();
 
     app::MainWindow& window_;
-    QFrame* frame_ = nullptr;
-    QGroupBox* group_ = nullptr;
+    app::PanelControls controls_;
     QTimer* picture_timer_ = nullptr;
 };
 

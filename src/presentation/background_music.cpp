@@ -12,14 +12,6 @@
 #include "text/utf8_path.h"
 
 namespace tirabel::presentation {
-namespace {
-
-QAction* menu_item(const app::MainWindow& window, const char* name) {
-    return window.popup_menu()->findChild<QAction*>(QString::fromUtf8(name));
-}
-
-}  // namespace
-
 void restore_background(app::MainWindow& window) {
     const std::string bytes =
         store::read_file_bytes(window.run_directory() / text::utf8_path(kBackgroundFile),
@@ -29,11 +21,11 @@ void restore_background(app::MainWindow& window) {
 }
 
 void set_music_marks(app::MainWindow& window, bool on) {
-    menu_item(window, "启用背景音乐")->setChecked(on);
-    menu_item(window, "禁用背景音乐")->setChecked(!on);
+    window.controls().music_on->setChecked(on);
+    window.controls().music_off->setChecked(!on);
 }
 
-bool music_enabled(const app::MainWindow& window) { return menu_item(window, "启用背景音乐")->isChecked(); }
+bool music_enabled(const app::MainWindow& window) { return window.controls().music_on->isChecked(); }
 
 void change_background(app::MainWindow& window) {
     const auto chosen = window.platform().dialogs.open_file(QStringLiteral("图形文件(*.jpg)|*.jpg"));

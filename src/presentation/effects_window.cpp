@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "app/main_window.h"
-#include "app/transparent_label.h"
 #include "app/painting.h"
+#include "app/transparent_label.h"
 #include "movie/page.h"
 #include "presentation/movie_host.h"
 #include "store/file_io.h"
@@ -132,9 +132,10 @@ void EffectsWindow::find_quiet_places() {
     if (!window || sprites_.empty()) return;
     const double star = sprites_.front()[movie::Spark::star].size;
     feather_ = static_cast<float>(kFeather * star);
-    const QString names[] = {QStringLiteral("透明标签_中奖人"), QStringLiteral("透明标签_恭喜")};
+    const app::TransparentLabel* const labels[] = {window->controls().winners,
+                                                   window->controls().congratulation};
     for (std::size_t i = 0; i < quiet_.size(); ++i) {
-        const auto* label = window->control<app::TransparentLabel>(names[i]);
+        const app::TransparentLabel* label = labels[i];
         if (!label || !label->isVisibleTo(window)) continue;
         const QRect text = label->text_bounds();
         if (text.isEmpty()) continue;

@@ -14,22 +14,22 @@ namespace tirabel::presentation {
 namespace {
 
 struct FontKeys {
-    const char* label;
+    app::TransparentLabel* app::Controls::*label;
     store::FontKeys keys;
 };
 
 constexpr FontKeys kTargets[] = {
-    {"透明标签_主标题", store::kMainTitleFont},
-    {"透明标签_副标题", store::kSubtitleFont},
-    {"透明标签_中奖人", store::kWinnersFont},
-    {"透明标签_恭喜", store::kCongratulationFont},
+    {&app::Controls::main_title, store::kMainTitleFont},
+    {&app::Controls::subtitle, store::kSubtitleFont},
+    {&app::Controls::winners, store::kWinnersFont},
+    {&app::Controls::congratulation, store::kCongratulationFont},
 };
 
 // Keeps absurd stored sizes from making the renderer build giant glyphs.
 constexpr int kMaxPoints = 1000;
 
-app::TransparentLabel* label(app::MainWindow& window, const char* name) {
-    return window.control<app::TransparentLabel>(QString::fromUtf8(name));
+app::TransparentLabel* label(const app::MainWindow& window, app::TransparentLabel* app::Controls::*member) {
+    return window.controls().*member;
 }
 
 void set_height(QWidget* w, std::int64_t height) {
@@ -104,14 +104,14 @@ void restore_fonts(app::MainWindow& window) {
 }
 
 void copy_subtitle_colour(app::MainWindow& window) {
-    const QColor c = label(window, "透明标签_副标题")->text_colour();
-    label(window, "透明标签_抽取进度")->set_text_colour(c);
-    label(window, "透明标签_奖项等级")->set_text_colour(c);
+    const app::Controls& controls = window.controls();
+    const QColor c = controls.subtitle->text_colour();
+    controls.progress->set_text_colour(c);
+    controls.level_caption->set_text_colour(c);
 }
 
 void fit_title_heights(app::MainWindow& window) {
-    for (const char* name : {"透明标签_主标题", "透明标签_副标题"}) {
-        app::TransparentLabel* l = label(window, name);
+    for (app::TransparentLabel* l : {window.controls().main_title, window.controls().subtitle}) {
         l->resize(l->width(), text::floor_to_int(app::font_points(l->font()) * 1.8));
     }
 }

@@ -1,15 +1,18 @@
 #include "presentation/layout.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/image_button.h"
 #include "app/interactive_move.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
@@ -20,8 +23,6 @@
 
 namespace tirabel::presentation {
 namespace {
-
-QWidget* w(app::MainWindow& window, const char* name) { return window.control(QString::fromUtf8(name)); }
 
 constexpr QSize kDesignScreen(1024, 768);
 
@@ -43,9 +44,10 @@ QPoint scaled_to_screen(QPoint design, QSize screen) {
 }  // namespace
 
 void align_button_group(app::MainWindow& window) {
-    QWidget* start = w(window, "超级按钮_开始");
-    QWidget* stop = w(window, "超级按钮_停止");
-    QWidget* handle = w(window, "透明标签_按钮移动");
+    const app::Controls& c = window.controls();
+    QWidget* start = c.start;
+    QWidget* stop = c.stop;
+    QWidget* handle = c.button_handle;
     set_top(handle, start->y());
     set_left(handle, start->x() + start->width());
     set_top(stop, handle->y());
@@ -55,28 +57,27 @@ void align_button_group(app::MainWindow& window) {
 void place_presentation_controls(app::MainWindow& window, QSize screen) {
     const int W = screen.width();
     const int H = screen.height();
-    QWidget* start = w(window, "超级按钮_开始");
-    QWidget* stop = w(window, "超级按钮_停止");
+    const app::Controls& c = window.controls();
+    QWidget* start = c.start;
+    QWidget* stop = c.stop;
     set_left(start, centred_left(W, start->width()));
     set_left(stop, centred_left(W, stop->width()));
-    QWidget* winners = w(window, "透明标签_中奖人");
+    QWidget* winners = c.winners;
     set_left(winners, 0);
     set_width(winners, W);
-    set_left(w(window, "透明标签_恭喜"), 0);
-    for (const char* name : {"组合框1"}) set_top(w(window, name), H - w(window, name)->height() - 40);
-    for (const char* name : {"透明标签_奖项等级", "透明标签_抽取进度"})
-        set_top(w(window, name), H - w(window, name)->height() - 35);
+    set_left(c.congratulation, 0);
+    set_top(c.selector, H - c.selector->height() - 40);
+    for (QWidget* label : {c.level_caption, c.progress}) set_top(label, H - label->height() - 35);
     window.setGeometry(0, 0, W, H);
-    for (const char* name : {"透明标签_主标题", "透明标签_恭喜", "透明标签_副标题"})
-        set_width(w(window, name), W);
+    for (QWidget* label : {c.main_title, c.congratulation, c.subtitle}) set_width(label, W);
     // The prize picture and its name, still at their design place, keep it relative to the
     // screen, as on the 1024 x 768 screen the show was laid out for: to the right of the names,
     // which are centred on the screen. Left where they are on a wide screen they would cover the
     // middle of a batch of winners. A stored place still wins (restore_positions).
-    for (const char* name : {"图片框_奖品", "透明标签_奖品名称"})
-        w(window, name)->move(scaled_to_screen(w(window, name)->pos(), screen));
+    for (QWidget* prize : {static_cast<QWidget*>(c.prize_picture), static_cast<QWidget*>(c.prize_name)})
+        prize->move(scaled_to_screen(prize->pos(), screen));
     restore_titles(window);
-    QWidget* handle = w(window, "透明标签_按钮移动");
+    QWidget* handle = c.button_handle;
     set_top(handle, start->y());
     set_left(handle, start->x() + start->width());
 }
@@ -86,46 +87,45 @@ void restore_positions(app::MainWindow& window, QSize screen) {
     store::ConfigFile& config = window.config();
     auto value = [&](const store::ConfigKey& key) { return text::text_to_int(config.read(key)); };
     auto present = [&](const store::ConfigKey& key) { return !config.read(key).empty(); };
-    auto restore = [&](const char* name, const store::PositionKeys& keys) {
-        QWidget* c = w(window, name);
+    auto restore = [&](QWidget* c, const store::PositionKeys& keys) {
         set_left(c, value(keys.left));
         set_top(c, value(keys.top));
     };
-    auto keep_on_screen = [&](const char* name) {
-        QWidget* c = w(window, name);
+    auto keep_on_screen = [&](QWidget* c) {
         if (c->y() >= H) set_top(c, H - 70);
     };
 
-    if (present(store::kMainTitlePlace.left)) restore("透明标签_主标题", store::kMainTitlePlace);
-    if (present(store::kSubtitlePlace.top)) restore("透明标签_副标题", store::kSubtitlePlace);
-    if (present(store::kWinnersPlace.top)) restore("透明标签_中奖人", store::kWinnersPlace);
-    if (present(store::kCongratulationPlace.top)) restore("透明标签_恭喜", store::kCongratulationPlace);
+    const app::Controls& c = window.controls();
+    if (present(store::kMainTitlePlace.left)) restore(c.main_title, store::kMainTitlePlace);
+    if (present(store::kSubtitlePlace.top)) restore(c.subtitle, store::kSubtitlePlace);
+    if (present(store::kWinnersPlace.top)) restore(c.winners, store::kWinnersPlace);
+    if (present(store::kCongratulationPlace.top)) restore(c.congratulation, store::kCongratulationPlace);
     if (present(store::kSelectorPlace.top)) {
-        restore("组合框1", store::kSelectorPlace);
-        keep_on_screen("组合框1");
+        restore(c.selector, store::kSelectorPlace);
+        keep_on_screen(c.selector);
     }
     if (present(store::kProgressPlace.top)) {
-        restore("透明标签_抽取进度", store::kProgressPlace);
-        keep_on_screen("透明标签_抽取进度");
+        restore(c.progress, store::kProgressPlace);
+        keep_on_screen(c.progress);
     }
     if (present(store::kLevelCaptionPlace.top)) {
-        restore("透明标签_奖项等级", store::kLevelCaptionPlace);
-        keep_on_screen("透明标签_奖项等级");
+        restore(c.level_caption, store::kLevelCaptionPlace);
+        keep_on_screen(c.level_caption);
     }
     if (present(store::kStartPlace.top)) {
-        restore("超级按钮_开始", store::kStartPlace);
-        restore("超级按钮_停止", store::kStopPlace);
-        restore("透明标签_按钮移动", store::kButtonHandlePlace);
+        restore(c.start, store::kStartPlace);
+        restore(c.stop, store::kStopPlace);
+        restore(c.button_handle, store::kButtonHandlePlace);
     }
     if (present(store::kPrizePicturePlace.top)) {
-        restore("图片框_奖品", store::kPrizePicturePlace);
-        QWidget* picture = w(window, "图片框_奖品");
-        QWidget* name = w(window, "透明标签_奖品名称");
+        restore(c.prize_picture, store::kPrizePicturePlace);
+        QWidget* picture = c.prize_picture;
+        QWidget* name = c.prize_name;
         set_top(name, picture->y() - name->height());
         set_left(name, picture->x());
     }
-    QWidget* selector = w(window, "组合框1");
-    if (selector->y() > H - 5) set_top(selector, w(window, "透明标签_奖项等级")->y());
+    QWidget* selector = c.selector;
+    if (selector->y() > H - 5) set_top(selector, c.level_caption->y());
 }
 
 namespace {
@@ -133,86 +133,69 @@ namespace {
 enum class FollowUp { none, prize_name, button_group };
 
 struct DragRow {
-    const char* pressed;
-    std::vector<const char*> moves;  // each move awaited in turn
+    QWidget* pressed;
+    std::vector<QWidget*> moves;  // each move awaited in turn
     FollowUp follow_up;
     std::vector<store::PositionKeys> keys;  // of each control stored, in this order
-    std::vector<const char*> stored;
-    std::vector<const char*> raises;  // the last one ends on top
+    std::vector<QWidget*> stored;
+    std::vector<QWidget*> raises;  // the last one ends on top
 };
 
-const std::vector<DragRow>& drag_table() {
-    static const std::vector<const char*> group_controls = {"超级按钮_开始", "超级按钮_停止",
-                                                            "透明标签_按钮移动"};
-    static const std::vector<store::PositionKeys> group_keys = {store::kStartPlace, store::kStopPlace,
-                                                                store::kButtonHandlePlace};
-    static const std::vector<DragRow> rows = {
-        {"透明标签_主标题",
-         {"透明标签_主标题"},
+std::vector<DragRow> drag_table(const app::Controls& c) {
+    const std::vector<QWidget*> group_controls = {c.start, c.stop, c.button_handle};
+    const std::vector<store::PositionKeys> group_keys = {store::kStartPlace, store::kStopPlace,
+                                                         store::kButtonHandlePlace};
+    return {
+        {c.main_title,
+         {c.main_title},
          FollowUp::none,
          {store::kMainTitlePlace},
-         {"透明标签_主标题"},
-         {"分组框1"}},
-        {"透明标签_副标题",
-         {"透明标签_副标题"},
-         FollowUp::none,
-         {store::kSubtitlePlace},
-         {"透明标签_副标题"},
-         {"分组框1"}},
-        {"透明标签_中奖人",
-         {"透明标签_中奖人"},
+         {c.main_title},
+         {c.panel.group}},
+        {c.subtitle, {c.subtitle}, FollowUp::none, {store::kSubtitlePlace}, {c.subtitle}, {c.panel.group}},
+        {c.winners,
+         {c.winners},
          FollowUp::none,
          {store::kWinnersPlace},
-         {"透明标签_中奖人"},
-         {"分组框1", "组合框1", "超级按钮_开始", "超级按钮_停止"}},
-        {"透明标签_恭喜",
-         {"透明标签_恭喜"},
+         {c.winners},
+         {c.panel.group, c.selector, c.start, c.stop}},
+        {c.congratulation,
+         {c.congratulation},
          FollowUp::none,
          {store::kCongratulationPlace},
-         {"透明标签_恭喜"},
-         {"分组框1", "组合框1"}},
-        {"组合框1", {"组合框1"}, FollowUp::none, {store::kSelectorPlace}, {"组合框1"}, {}},
-        {"透明标签_奖项等级",
-         {"透明标签_奖项等级"},
+         {c.congratulation},
+         {c.panel.group, c.selector}},
+        {c.selector, {c.selector}, FollowUp::none, {store::kSelectorPlace}, {c.selector}, {}},
+        {c.level_caption,
+         {c.level_caption},
          FollowUp::none,
          {store::kLevelCaptionPlace},
-         {"透明标签_奖项等级"},
+         {c.level_caption},
          {}},
-        {"透明标签_抽取进度",
-         {"透明标签_抽取进度"},
-         FollowUp::none,
-         {store::kProgressPlace},
-         {"透明标签_抽取进度"},
-         {}},
-        {"图片框_奖品",
-         {"图片框_奖品"},
+        {c.progress, {c.progress}, FollowUp::none, {store::kProgressPlace}, {c.progress}, {}},
+        {c.prize_picture,
+         {c.prize_picture},
          FollowUp::prize_name,
          {store::kPrizePicturePlace},
-         {"图片框_奖品"},
+         {c.prize_picture},
          {}},
         // The group is raised after its move, so a drop onto the names line does not bury the
         // buttons beneath it (the draw raises them after each draw for the same reason).
-        {"透明标签_按钮移动",
-         {"超级按钮_开始"},
-         FollowUp::button_group,
-         group_keys,
-         group_controls,
-         group_controls},
+        {c.button_handle, {c.start}, FollowUp::button_group, group_keys, group_controls, group_controls},
         // Only with Ctrl held: a plain press starts the draw.
-        {"超级按钮_开始",
-         {"超级按钮_开始", "超级按钮_停止", "超级按钮_开始"},
+        {c.start,
+         {c.start, c.stop, c.start},
          FollowUp::button_group,
          group_keys,
          group_controls,
          group_controls},
     };
-    return rows;
 }
 
-const DragRow* row_of(const QWidget* pressed) {
-    for (const DragRow& row : drag_table())
-        if (pressed->objectName() == QString::fromUtf8(row.pressed)) return &row;
-    return nullptr;
+std::optional<DragRow> row_of(const app::Controls& c, const QWidget* pressed) {
+    for (DragRow& row : drag_table(c))
+        if (row.pressed == pressed) return std::move(row);
+    return std::nullopt;
 }
 
 // Raising a control nested in the settings panel (分组框1) brings the panel forward with it:
@@ -232,7 +215,7 @@ protected:
         auto* press = static_cast<QMouseEvent*>(event);
         auto* pressed = qobject_cast<QWidget*>(watched);
         if (press->button() != Qt::LeftButton || !pressed) return false;
-        if (pressed->objectName() == QStringLiteral("超级按钮_开始") &&
+        if (pressed == window_.controls().start &&
             (press->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) !=
                 Qt::ControlModifier)
             return false;
@@ -262,17 +245,19 @@ QColor veil_under(QColor names) {
 }  // namespace
 
 void raise_selector_and_buttons(app::MainWindow& window) {
-    for (const char* name : {"组合框1", "超级按钮_开始", "超级按钮_停止", "透明标签_按钮移动"})
-        w(window, name)->raise();
+    const app::Controls& c = window.controls();
+    for (QWidget* control : {static_cast<QWidget*>(c.selector), static_cast<QWidget*>(c.start),
+                             static_cast<QWidget*>(c.stop), static_cast<QWidget*>(c.button_handle)})
+        control->raise();
 }
 
 void keep_winners_in_view(app::MainWindow& window) {
-    auto* names = window.control<app::TransparentLabel>(QStringLiteral("透明标签_中奖人"));
+    const app::Controls& c = window.controls();
+    app::TransparentLabel* names = c.winners;
     // The label asks for its room whenever it lays out its lines, several times a frame while
-    // the names roll: the controls are looked up once.
-    const std::array<const QWidget*, 3> row = {w(window, "组合框1"), w(window, "透明标签_奖项等级"),
-                                               w(window, "透明标签_抽取进度")};
-    const std::array<const QWidget*, 2> prize = {w(window, "图片框_奖品"), w(window, "透明标签_奖品名称")};
+    // the names roll: the controls are taken once.
+    const std::array<const QWidget*, 3> row = {c.selector, c.level_caption, c.progress};
+    const std::array<const QWidget*, 2> prize = {c.prize_picture, c.prize_name};
     names->set_line_room([&window, names, row, prize] {
         const QRect label = names->geometry();
         app::LineRoom room;
@@ -293,8 +278,8 @@ void keep_winners_in_view(app::MainWindow& window) {
     QObject::connect(
         names, &app::TransparentLabel::keep_clear_covered, &window,
         [&window, names](bool covered) {
-            auto* picture = window.control<app::PictureBox>(QStringLiteral("图片框_奖品"));
-            QWidget* name = w(window, "透明标签_奖品名称");
+            app::PictureBox* picture = window.controls().prize_picture;
+            QWidget* name = window.controls().prize_name;
             if (covered) {
                 picture->stackUnder(names);
                 name->stackUnder(picture);
@@ -309,14 +294,15 @@ void keep_winners_in_view(app::MainWindow& window) {
 
 void install_layout_editing(app::MainWindow& window) {
     auto* editor = new LayoutEditor(window);
-    for (const DragRow& row : drag_table()) w(window, row.pressed)->installEventFilter(editor);
+    for (const DragRow& row : drag_table(window.controls())) row.pressed->installEventFilter(editor);
 }
 
 void drag_to_move(app::MainWindow& window, QWidget* pressed, QPoint press_global) {
-    const DragRow* row = row_of(pressed);
+    const app::Controls& c = window.controls();
+    const std::optional<DragRow> row = row_of(c, pressed);
     if (!row) return;
-    for (const char* name : row->moves) {
-        app::interactive_move(w(window, name), press_global);
+    for (QWidget* moved : row->moves) {
+        app::interactive_move(moved, press_global);
         if (window.quitting()) return;  // the program ended during the drag
     }
 
@@ -324,8 +310,8 @@ void drag_to_move(app::MainWindow& window, QWidget* pressed, QPoint press_global
         case FollowUp::none:
             break;
         case FollowUp::prize_name: {
-            QWidget* picture = w(window, "图片框_奖品");
-            QWidget* name = w(window, "透明标签_奖品名称");
+            QWidget* picture = c.prize_picture;
+            QWidget* name = c.prize_name;
             set_top(name, picture->y() - name->height());
             set_left(name, picture->x());
             break;
@@ -337,11 +323,11 @@ void drag_to_move(app::MainWindow& window, QWidget* pressed, QPoint press_global
 
     store::ConfigFile& config = window.config();
     for (std::size_t i = 0; i < row->stored.size(); ++i) {
-        const QWidget* c = w(window, row->stored[i]);
-        config.write(row->keys[i].left, std::to_string(c->x()));
-        config.write(row->keys[i].top, std::to_string(c->y()));
+        const QWidget* stored = row->stored[i];
+        config.write(row->keys[i].left, std::to_string(stored->x()));
+        config.write(row->keys[i].top, std::to_string(stored->y()));
     }
-    for (const char* name : row->raises) raise_in_window(window, w(window, name));
+    for (QWidget* raised : row->raises) raise_in_window(window, raised);
 }
 
 }  // namespace tirabel::presentation

@@ -1,11 +1,13 @@
 #include "presentation/titles.h"
 
+#include <QLineEdit>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include "app/main_window.h"
 #include "app/text_access.h"
+#include "app/transparent_label.h"
 #include "store/config_keys.h"
 #include "store/file_io.h"
 #include "text/codec.h"
@@ -14,10 +16,8 @@
 namespace tirabel::presentation {
 
 void restore_titles(app::MainWindow& window) {
-    app::set_text_bytes(window.control(QStringLiteral("透明标签_主标题")),
-                        window.config().read(store::kMainTitle));
-    app::set_text_bytes(window.control(QStringLiteral("透明标签_副标题")),
-                        window.config().read(store::kSubtitle));
+    app::set_text_bytes(window.controls().main_title, window.config().read(store::kMainTitle));
+    app::set_text_bytes(window.controls().subtitle, window.config().read(store::kSubtitle));
 }
 
 void apply_title_override(app::MainWindow& window) {
@@ -25,7 +25,7 @@ void apply_title_override(app::MainWindow& window) {
     // read as a small regular file counts as no title file.
     const store::FileBytes file = store::read_file_bytes(kTitleOverrideFile, store::kSettingsLimit);
     if (file.status != store::ReadStatus::ok) return;
-    QWidget* title = window.control(QStringLiteral("透明标签_主标题"));
+    QWidget* title = window.controls().main_title;
     if (!file.bytes.empty()) {
         app::set_text_bytes(title, file.bytes);
         return;
@@ -51,7 +51,7 @@ void change_main_title(app::MainWindow& window) {
     const auto entered = ask_title(window, store::kMainTitle, QStringLiteral("请输入主标题"));
     if (!entered) return;
     // The hidden box 编辑框1 holds the new title; every later write takes it from there.
-    QWidget* holder = window.control(QStringLiteral("编辑框1"));
+    QWidget* holder = window.controls().title_holder;
     app::set_text_bytes(holder, *entered);
     const std::string title = app::text_bytes(holder);
     window.config().write(store::kMainTitle, title);
@@ -63,13 +63,13 @@ void change_main_title(app::MainWindow& window) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(text::long_path(override_file), ec))
         store::write_file_atomically(override_file, title);
-    app::set_text_bytes(window.control(QStringLiteral("透明标签_主标题")), title);
+    app::set_text_bytes(window.controls().main_title, title);
 }
 
 void change_subtitle(app::MainWindow& window) {
     const auto entered = ask_title(window, store::kSubtitle, QStringLiteral("请输入副标题"));
     if (!entered) return;
-    app::set_text_bytes(window.control(QStringLiteral("透明标签_副标题")), *entered);
+    app::set_text_bytes(window.controls().subtitle, *entered);
     window.config().write(store::kSubtitle, *entered);
     window.config().mark_hidden();
 }

@@ -244,7 +244,7 @@ TEST_F(ConsoleTest, CloseMarkHidesThePanelAndKeepsTheTypedFields) {
 TEST_F(ConsoleTest, PictureMarksFollowTheFiles) {
     console::refresh_picture_marks(*window);
     for (int k = 1; k <= 8; ++k)
-        EXPECT_EQ(window->control<QPushButton>(QStringLiteral("按钮_奖项%1浏览").arg(k))->text(),
+        EXPECT_EQ(window->findChild<QPushButton*>(app::names::browse_picture(k))->text(),
                   QStringLiteral("《无"));
     dir.make_folder("奖品图片");
     dir.write("source.jpg", jpeg_bytes().toStdString());

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/controls.h"
 #include "app/fonts.h"
 #include "app/picture_box.h"
 #include "console/settings_panel.h"
@@ -72,6 +73,39 @@ TEST_F(MainWindowTest, ControlsStandAtTheirDesignPlaces) {
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
+// The typed controls are the ones the names stand for: a member filled with the wrong control,
+// or left empty, would act on the wrong thing without a word, and a named control missing from
+// the table would escape the check altogether.
+TEST_F(MainWindowTest, TypedControlsAreTheNamedOnes) {
+    make_window();
+    const std::vector<app::NamedControl> named = window->controls().named();
+    QStringList listed;
+    for (const app::NamedControl& c : named) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_NE(c.widget, nullptr);
+        EXPECT_EQ(c.widget->objectName(), c.name);
+        // One control of the name: tests and stored places find the same one.
+        EXPECT_EQ(window->findChildren<QWidget*>(c.name), QList<QWidget*>{c.widget});
+        listed << c.name;
+    }
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
+        const QString name = child->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || child->isWindow()) continue;
+        EXPECT_TRUE(listed.contains(name)) << name.toStdString() << " is missing from the typed controls";
+    }
+    const struct {
+        QAction* action;
+        app::MenuCommand command;
+    } switches[] = {{window->controls().music_on, app::MenuCommand::EnableMusic},
+                    {window->controls().music_off, app::MenuCommand::DisableMusic}};
+    for (const auto& s : switches) {
+        app::MenuCommand command;
+        ASSERT_TRUE(app::command_of(s.action, command));
+        EXPECT_EQ(command, s.command);
+        EXPECT_TRUE(s.action->isCheckable());
+    }
+}
+
 TEST_F(MainWindowTest, DesignFontsAreSizedInPoints) {
     make_window();
     // At 96 dpi the 64-pixel main title is 48 points.
@@ -99,7 +133,8 @@ TEST_F(MainWindowTest, DesignatedFieldsTakeNoFocusAndLieOutsideTheGroupBox) {
     make_window();
     for (int k = 1; k <= 8; ++k)
         for (int slot = 1; slot <= 3; ++slot) {
-            QWidget* f = window->control(QStringLiteral("编辑框_中奖人") + QString::number(k).repeated(slot));
+            QWidget* f = window->findChild<QWidget*>(QStringLiteral("编辑框_中奖人") +
+                                                     QString::number(k).repeated(slot));
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->focusPolicy(), Qt::NoFocus);
             EXPECT_GE(f->x(), w("分组框1")->width());

@@ -45,10 +45,11 @@ protected:
         return app::run_startup(*window, screen);
     }
 
-    QWidget* w(const char* name) const { return window->control(QString::fromUtf8(name)); }
+    // A control by its object name, as a user's script or layout file knows it.
+    QWidget* w(const char* name) const { return c<QWidget>(name); }
     template <typename T>
     T* c(const char* name) const {
-        return window->control<T>(QString::fromUtf8(name));
+        return window->findChild<T*>(QString::fromUtf8(name));
     }
     // A control's text as UTF-8, for readable comparisons.
     std::string text(const char* name) const { return text::to_utf8(app::text_bytes(w(name))); }
