@@ -1,12 +1,12 @@
 // Where the board puts its lines, as plain geometry: letters that measure in proportion to
 // their size, a room, a picture to leave in view.
-#include "board/board_layout.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <set>
+
+#include "board/board_layout.h"
 
 namespace tirabel::board {
 namespace {
@@ -29,11 +29,11 @@ struct BoardCase {
     const char* what;
     std::vector<double> fields;  // in characters
     qint64 lines;
-    QSize room;         // from the label's top-left
-    QRect picture;      // to keep clear
-    int largest;        // pixels
-    bool at_largest;    // set at the label's own size
-    bool as_any_label;  // in one column as wide as the label
+    QSize room;        // from the label's top-left
+    QRect picture;     // to keep clear
+    int largest;       // pixels
+    bool at_largest;   // set at the label's own size
+    bool as_any_label; // in one column as wide as the label
     bool all_shown;
     int fields_whole;  // shown whole before the cut (0: none cut)
     bool cut_to_room = false;
@@ -101,109 +101,28 @@ const QRect kRightPicture(1365, 220, 270, 220);
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoardLayoutTest,
     ::testing::Values(
-        BoardCase{
-            "five names fit below one another", {6}, 5, {1920, 670}, kRightPicture, 53, true, true, true, 0},
-        BoardCase{"a table of five beside the picture",
-                  {6, 3, 5},
-                  5,
-                  {1280, 305},
-                  QRect(910, 67, 270, 220),
-                  53,
-                  false,
-                  false,
-                  true,
-                  0},
-        BoardCase{"twenty in columns, smaller",
-                  {6, 3, 5},
-                  20,
-                  {1920, 670},
-                  kRightPicture,
-                  53,
-                  false,
-                  false,
-                  true,
-                  0},
-        BoardCase{"fifty in a font of 999 points",
-                  {6, 3, 5},
-                  50,
-                  {1920, 670},
-                  kRightPicture,
-                  1332,
-                  false,
-                  false,
-                  true,
-                  0},
-        BoardCase{"a picture in the middle",
-                  {6, 3},
-                  20,
-                  {1920, 670},
-                  QRect(800, 100, 270, 220),
-                  53,
-                  true,
-                  false,
-                  true,
-                  0},
-        BoardCase{"twenty of eight fields on a projector: number, name, department",
-                  {3.5, 3, 5, 6, 6, 2, 14, 10},
-                  20,
-                  {1280, 305},
-                  QRect(910, 67, 270, 220),
-                  53,
-                  false,
-                  false,
-                  true,
-                  3},
+        BoardCase{"five names fit below one another", {6}, 5, {1920, 670}, kRightPicture, 53, true, true, true, 0},
+        BoardCase{"a table of five beside the picture", {6, 3, 5}, 5, {1280, 305}, QRect(910, 67, 270, 220), 53,
+                  false, false, true, 0},
+        BoardCase{"twenty in columns, smaller", {6, 3, 5}, 20, {1920, 670}, kRightPicture, 53, false, false, true, 0},
+        BoardCase{"fifty in a font of 999 points", {6, 3, 5}, 50, {1920, 670}, kRightPicture, 1332, false, false,
+                  true, 0},
+        BoardCase{"a picture in the middle", {6, 3}, 20, {1920, 670}, QRect(800, 100, 270, 220), 53, true, false,
+                  true, 0},
+        BoardCase{"twenty of eight fields on a projector: number, name, department", {3.5, 3, 5, 6, 6, 2, 14, 10},
+                  20, {1280, 305}, QRect(910, 67, 270, 220), 53, false, false, true, 3},
         BoardCase{"fifty of eight fields on a projector: number and name, over the picture",
-                  {3.5, 3, 5, 6, 6, 2, 14, 10},
-                  50,
-                  {1280, 305},
-                  QRect(910, 67, 270, 220),
-                  53,
-                  false,
-                  false,
-                  true,
-                  2,
-                  false,
-                  true},
-        BoardCase{"one line wider than the screen",
-                  {3.5, 3, 5, 6, 6, 2, 14, 10, 20, 20},
-                  1,
-                  {1024, 364},
-                  QRect(728, 100, 270, 220),
-                  53,
-                  false,
-                  false,
-                  true,
-                  0,
-                  true},
-        BoardCase{"a hundred thousand: the screen fills up",
-                  {6},
-                  100000,
-                  {1920, 670},
-                  kRightPicture,
-                  53,
-                  false,
-                  false,
-                  false,
-                  0,
-                  false,
-                  true},
-        BoardCase{"fifty on a laptop: over the picture rather than left out",
-                  {3.5, 3, 5},
-                  50,
-                  {1366, 330},
-                  QRect(960, 60, 270, 220),
-                  53,
-                  false,
-                  false,
-                  true,
-                  2,
-                  false,
-                  true}),
+                  {3.5, 3, 5, 6, 6, 2, 14, 10}, 50, {1280, 305}, QRect(910, 67, 270, 220), 53, false, false, true,
+                  2, false, true},
+        BoardCase{"one line wider than the screen", {3.5, 3, 5, 6, 6, 2, 14, 10, 20, 20}, 1, {1024, 364},
+                  QRect(728, 100, 270, 220), 53, false, false, true, 0, true},
+        BoardCase{"a hundred thousand: the screen fills up", {6}, 100000, {1920, 670}, kRightPicture, 53, false,
+                  false, false, 0, false, true},
+        BoardCase{"fifty on a laptop: over the picture rather than left out", {3.5, 3, 5}, 50, {1366, 330},
+                  QRect(960, 60, 270, 220), 53, false, false, true, 2, false, true}),
     [](const auto& info) {
         std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
 
