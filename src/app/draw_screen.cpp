@@ -14,7 +14,7 @@
 #include "app/main_window.h"
 #include "app/text_access.h"
 #include "app/transparent_label.h"
-#include "app/widest_fields.h"
+#include "board/widest_fields.h"
 #include "presentation/background_music.h"
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
@@ -146,35 +146,29 @@ void WindowDrawScreen::set_winner_visible(bool visible) {
 
 void WindowDrawScreen::plan_winner_lines(std::int32_t lines, const std::array<std::string, 3>& designated) {
     auto* names = window_.controls().winners;
-    TransparentLabel::LineSource source;
+    board::LineSource source;
     source.lines = lines;
-    source.widest = [pool = &window_.pool(), known = pool_widest_, designated](const QFont& font) {
-        if (known->fields.empty() || known->font != font) {
-            WidestFields widest(font);
-            pool->for_each_entry([&](std::string_view entry) {
-                // Only an entry longer than any screen is shown otherwise than it stands.
-                if (entry.size() <= draw::kShownEntryChars) {
-                    widest.add_gbk(entry);
-                } else {
-                    widest.add_gbk(draw::shown_entry(entry));
-                }
-            });
-            known->font = font;
-            // What nearly every entry needs: one line pasted wrong must not narrow the board
-            // for everyone else; it is cut where it is shown.
-            known->fields = widest.typical();
-        }
-        // The designated names take their places too, whether or not the list holds them.
-        std::vector<QStringList> fields = known->fields;
-        for (const std::string& name : designated) {
-            if (name.empty()) continue;
-            const QStringList parts = to_qstring(draw::shown_entry(name)).split(QLatin1Char('\t'));
-            if (fields.size() < static_cast<std::size_t>(parts.size())) fields.resize(parts.size());
-            for (qsizetype j = 0; j < parts.size(); ++j) fields[static_cast<std::size_t>(j)].append(parts[j]);
-        }
-        return fields;
+    source.widest = [pool = &window_.pool()](const QFont& font) {
+        board::WidestFields widest(font);
+        pool->for_each_entry([&](std::string_view entry) {
+            // Only an entry longer than any screen is shown otherwise than it stands.
+            if (entry.size() <= draw::kShownEntryChars) {
+                widest.add_gbk(entry);
+            } else {
+                widest.add_gbk(draw::shown_entry(entry));
+            }
+        });
+        // What nearly every entry needs: one line pasted wrong must not narrow the board for
+        // everyone else; it is cut where it is shown.
+        return widest.typical();
     };
-    names->set_line_source(std::move(source));
+    // The designated names take their places too, whether or not the list holds them.
+    QStringList also;
+    for (const std::string& name : designated)
+        if (!name.empty()) also.append(to_qstring(draw::shown_entry(name)));
+    // Always the pool: its widest entries are found once, so the columns stand still while it
+    // shrinks.
+    names->set_line_source(std::move(source), std::move(also), board::Entries::as_before);
 }
 
 int WindowDrawScreen::winner_font_points() const {

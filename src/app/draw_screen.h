@@ -1,10 +1,6 @@
 #pragma once
 // The draw engine's view of the main window.
-#include <QFont>
-#include <QStringList>
 #include <limits>
-#include <memory>
-#include <vector>
 
 #include "draw/draw_cycle.h"
 
@@ -70,13 +66,6 @@ private:
     // Where results_text first changed since the box was last brought up to date.
     std::size_t results_from_ = std::numeric_limits<std::size_t>::max();
     bool flush_scheduled_ = false;
-    // The widest entries of the pool's fields that nearly every entry needs, for the font they
-    // were found with: found once, so the columns stand still while the pool shrinks.
-    struct PoolWidest {
-        QFont font;
-        std::vector<QStringList> fields;
-    };
-    std::shared_ptr<PoolWidest> pool_widest_ = std::make_shared<PoolWidest>();
 };
 
 }  // namespace tirabel::app

@@ -5,15 +5,15 @@
 #include <QRegion>
 #include <QStringList>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "app/board_layout.h"
-#include "app/line_pictures.h"
+#include "board/winners_board.h"
 
 namespace tirabel::app {
+
+using board::LineRoom;
 
 class TransparentLabel : public QLabel {
     Q_OBJECT
@@ -29,14 +29,11 @@ public:
     // label lays out its text.
     void set_line_room(std::function<LineRoom()> room);
 
-    // What the lines can be: how many there will be, and for a font the widest entries of each
-    // field. Given, the board is laid out for these, not for the text shown, so while the text
-    // changes (names rolling, winners fixed one by one) no line moves or changes its size.
-    struct LineSource {
-        qint64 lines = 0;
-        std::function<std::vector<QStringList>(const QFont&)> widest;
-    };
-    void set_line_source(LineSource source);
+    // What the lines can be, and lines that may come beside them (board::LineSource): the board
+    // is laid out for these, not for the text shown, so no line moves while the text changes.
+    using LineSource = board::LineSource;
+    void set_line_source(LineSource source, QStringList also = {},
+                         board::Entries entries = board::Entries::new_ones);
 
     // The height the lines are set in, as a batch asks for it: so many pixels a line. The label
     // itself is as tall, or taller where its board has rows below that height (lines set in
@@ -46,14 +43,14 @@ public:
 
     // The lines as they are laid out: cut to the room, the last one perhaps the count of all;
     // where line i of them draws; and where each of its fields begins and ends as set, across
-    // the label.
-    QStringList shown_lines() const;
-    QRect line_bounds(qint64 i) const;
-    std::vector<std::pair<qreal, qreal>> field_spans(qint64 i) const;
+    // the label. Each of these first lays the lines out for the label as it is now.
+    QStringList shown_lines();
+    QRect line_bounds(qint64 i);
+    std::vector<std::pair<qreal, qreal>> field_spans(qint64 i);
     // Whether the lines laid out cover the room's keep_clear area (they could not all go beside it).
-    bool covers_keep_clear() const;
+    bool covers_keep_clear();
     // The font the lines are drawn in, and the smallest size they are ever set at, in pixels.
-    QFont shown_font() const;
+    QFont shown_font();
     int smallest_size() const;
 
     void set_text_colour(QColor colour);
@@ -61,11 +58,15 @@ public:
     // Replaces the text and repaints only where pixels change: the lines whose text changes, or,
     // when the lines move, the old and the new text's bounds.
     void show_text(const QString& text);
-    // Where the current text draws, within the part of the label the window can show.
+    // Where the current text draws, within the part of the label the window can show. A label
+    // only looked at (const) finds it in a copy of its board and changes nothing of its own; the
+    // same label not const keeps the lines laid out for it.
+    QRegion text_region();
     QRegion text_region() const;
-    QRect text_bounds() const;
+    QRect text_bounds() { return text_region().boundingRect(); }
+    QRect text_bounds() const { return text_region().boundingRect(); }
     // Memory held by the pictures of lines and letters drawn once and copied since.
-    qint64 kept_picture_bytes() const { return pictures_.kept_bytes(); }
+    qint64 kept_picture_bytes() const { return board_.kept_picture_bytes(); }
 
 signals:
     // The lines laid out now cover the room's keep_clear area (they could not all go beside
@@ -80,68 +81,26 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Where the lines go, and what that was worked out for.
-    struct Plan {
-        quint64 generation = 0;  // each new plan's is one more
-        QFont font;
-        QSize size;
-        Qt::Alignment alignment;
-        qreal device_ratio = 1;
-        std::optional<LineRoom> room;
-        quint64 source = 0;  // the line source it was made for; 0: the text itself
-        QString text;        // with no line source
-        Board board;
-        QFont shown_font;
-        int leading = 0;
-        int pad = 0;       // antialiased edges around the ink
-        int overhang = 0;  // how far a line's ink may reach outside its box
-        bool squeezed = false;
-    };
-    // A line of the current text in its place on the label.
-    struct Line {
-        std::shared_ptr<const LinePictures::Shape> shape;
-        QPointF origin;
-        QRect bounds;      // where it paints
-        bool cut = false;  // whether its ink reaches out of its share of a squeezed label
-        QRect box;         // its share of the label
-    };
-    // The current text cut into the lines shown.
-    struct Lines {
-        QString text;
-        quint64 generation = 0;  // of the plan they are laid out in
-        QStringList lines;
-        qint64 count_line = -1;  // the place that says how many there are in all
-        mutable std::unordered_map<qint64, Line> placed;
-    };
-
-    const Plan& plan() const;
+    // The label as the board is planned for it now.
+    board::Label as_shown() const;
+    // Brings the board's plan up to date with the label, repaints where lines move, and has the
+    // label refitted to a new plan's height.
+    void plan();
+    // The same, then the text cut into the lines shown; says when their cover of the room's
+    // keep_clear area changes.
+    void lay_out();
     // The height the text is set in: the one asked for while the label keeps the height it was
     // given for it, else the label's own.
     int planned_height() const;
-    // How tall the label must be to paint every line of the plan.
-    int needed_height(const Plan& plan) const;
     void fit_height();
-    const Lines& lay_out() const;
-    LineMetrics measure(const Plan& plan, const std::vector<QStringList>& widest, const QString& sample,
-                        qint64 lines, int size, int largest_pitch) const;
-    const Line& line(const Lines& l, qint64 i) const;
-    QString shown_text(const Lines& l, qint64 i) const;
-    std::vector<qint64> lines_meeting(const Lines& l, const QRect& area) const;
-    qreal aligned(qreal room) const;
+    static QRegion region_of(board::WinnersBoard& board, const QRect& shown, const QRect& label);
+    // The part of the label the window can show.
+    QRect shown_part() const;
 
-    std::function<LineRoom()> room_;
-    std::optional<LineSource> source_;
+    board::WinnersBoard board_;
     std::optional<int> text_height_;
     int fitted_height_ = -1;  // the label's height set for text_height_
-    mutable bool refit_pending_ = false;
-    quint64 source_id_ = 0;
-    mutable bool covering_ = false;
-    mutable std::optional<Plan> plan_;
-    mutable std::optional<Lines> lines_;
-    // The widest entries of the line source, for the font they were found with.
-    mutable QFont widest_font_;
-    mutable std::vector<QStringList> widest_;
-    mutable LinePictures pictures_;
+    bool refit_pending_ = false;
 };
 
 }  // namespace tirabel::app

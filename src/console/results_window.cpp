@@ -13,7 +13,7 @@
 #include "app/main_window.h"
 #include "app/text_access.h"
 #include "app/transparent_label.h"
-#include "app/widest_fields.h"
+#include "board/widest_fields.h"
 #include "draw/results_log.h"
 #include "platform/screen_cover.h"
 #include "platform/screen_placement.h"
@@ -47,7 +47,7 @@ public:
         } else {
             // The widest entries of each field, found in one pass however long the results are,
             // then measured as drawn.
-            app::WidestFields widest(font());
+            board::WidestFields widest(font());
             for (QString line : text.split(QLatin1Char('\n'))) {
                 if (!line.contains(QLatin1Char('\t'))) continue;  // a forfeit's note is no winner's entry
                 if (line.endsWith(QLatin1Char('\r'))) line.chop(1);

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <set>
 
-#include "app/board_layout.h"
+#include "board/board_layout.h"
 
-namespace tirabel::app {
+namespace tirabel::board {
 namespace {
 
 // Fields of these widths in characters, each character as wide as the size.
@@ -141,4 +141,4 @@ TEST(BoardLayout, WithoutARoomTheLinesGoBelowOneAnotherAtTheLabelsOwnSize) {
 }
 
 }  // namespace
-}  // namespace tirabel::app
+}  // namespace tirabel::board

@@ -1,8 +1,8 @@
-#include "app/board_layout.h"
+#include "board/board_layout.h"
 
 #include <algorithm>
 
-namespace tirabel::app {
+namespace tirabel::board {
 namespace {
 
 struct Span {
@@ -287,4 +287,4 @@ Board lay_out_board(const BoardRequest& as_label, const std::function<LineMetric
     return covering(std::move(board), request);
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::board

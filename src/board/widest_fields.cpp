@@ -1,4 +1,4 @@
-#include "app/widest_fields.h"
+#include "board/widest_fields.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
@@ -7,7 +7,7 @@
 
 #include "text/codec.h"
 
-namespace tirabel::app {
+namespace tirabel::board {
 namespace {
 
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
@@ -187,4 +187,4 @@ std::vector<QStringList> WidestFields::typical() const {
     return typical;
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::board

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tirabel::app {
+namespace tirabel::board {
 
 class WidestFields {
 public:
@@ -70,4 +70,4 @@ private:
     std::unordered_map<std::uint32_t, float> four_byte_advance_;
 };
 
-}  // namespace tirabel::app
+}  // namespace tirabel::board

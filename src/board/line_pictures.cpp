@@ -1,4 +1,4 @@
-#include "app/line_pictures.h"
+#include "board/line_pictures.h"
 
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -9,7 +9,7 @@
 
 #include "app/painting.h"
 
-namespace tirabel::app {
+namespace tirabel::board {
 namespace {
 
 // Lines drawn once are kept up to this much memory, each no larger than the second; both grow
@@ -201,7 +201,7 @@ void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colo
     const QPoint at(qRound(origin.x() * ratio), qRound(origin.y() * ratio));
     if (!worth_keeping) {
         bool drawn = false;
-        in_screen_pixels(p, ratio, [&] { drawn = draw_from_letters(p, at, s, colour, ratio); });
+        app::in_screen_pixels(p, ratio, [&] { drawn = draw_from_letters(p, at, s, colour, ratio); });
         if (!drawn) {
             p.setPen(colour);
             for (const Shape::Part& part : s.parts) part.piece->layout.draw(&p, origin + part.at);
@@ -210,7 +210,7 @@ void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colo
     }
     if (s.picture_colour != colour || s.picture_ratio != ratio) keep_picture(s, colour, ratio);
     if (s.picture.isNull()) return;
-    in_screen_pixels(p, ratio, [&] { p.drawImage(at + s.picture_offset, s.picture); });
+    app::in_screen_pixels(p, ratio, [&] { p.drawImage(at + s.picture_offset, s.picture); });
 }
 
 void LinePictures::keep_picture(const Shape& s, QColor colour, qreal ratio) {
@@ -295,4 +295,4 @@ bool LinePictures::draw_from_letters(QPainter& target, QPoint origin, const Shap
     return true;
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::board

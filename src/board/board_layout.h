@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace tirabel::app {
+namespace tirabel::board {
 
 // The room a label's lines may take on the screen, in the label's own coordinates: between
 // `left` and `right`, from the label's top down to `bottom`, and clear of `keep_clear` where
@@ -89,4 +89,4 @@ struct Board {
 // it where that shows more. `measure` gives the lines' metrics at a pixel size.
 Board lay_out_board(const BoardRequest& request, const std::function<LineMetrics(int size)>& measure);
 
-}  // namespace tirabel::app
+}  // namespace tirabel::board

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace tirabel::app {
+namespace tirabel::board {
 
 class LinePictures {
 public:
@@ -99,4 +99,4 @@ private:
     qint64 letter_bytes_ = 0;
 };
 
-}  // namespace tirabel::app
+}  // namespace tirabel::board
