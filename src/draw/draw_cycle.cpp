@@ -103,7 +103,7 @@ void DrawCycle::start_draw() {
     show_rolling();
     const std::size_t start_size = pool_.size();
     if (refuse_empty_pool(start_size)) return;
-    const std::int32_t batch = prepare_board(level, designated);
+    const std::int32_t batch = plan_batch(level, designated);
     start_music_if_enabled();
 
     const RollEnd end = roll_until_stop(start_size, batch);
@@ -160,8 +160,7 @@ bool DrawCycle::refuse_empty_pool(std::size_t start_size) {
     return true;
 }
 
-std::int32_t DrawCycle::prepare_board(std::optional<int> level,
-                                      const std::array<std::string, 3>& designated) {
+std::int32_t DrawCycle::plan_batch(std::optional<int> level, const std::array<std::string, 3>& designated) {
     labels_.set_congratulation_text("");
     labels_.set_winner_visible(false);
 

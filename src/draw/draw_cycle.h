@@ -75,8 +75,8 @@ private:
     bool refuse_finished_level(std::optional<int> level);
     void show_rolling();
     bool refuse_empty_pool(std::size_t start_size);
-    // Clears the labels and settles the board for the batch this draw fixes, which it returns.
-    std::int32_t prepare_board(std::optional<int> level, const std::array<std::string, 3>& designated);
+    // Clears the labels and settles the winner lines for the batch this draw fixes, which it returns.
+    std::int32_t plan_batch(std::optional<int> level, const std::array<std::string, 3>& designated);
     void start_music_if_enabled();
     RollEnd roll_until_stop(std::size_t start_size, std::int32_t batch);
     void roll_frame(std::size_t start_size, std::int32_t batch);
