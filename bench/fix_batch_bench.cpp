@@ -41,23 +41,30 @@ private:
 
 // The window as the draw sees it, reduced to what a batch needs; Stop is pressed at the first
 // round of event processing.
-class StopAtOnce final : public draw::DrawScreen {
+class StopAtOnce final : public draw::DrawControls,
+                         public draw::DrawLabels,
+                         public draw::Celebration,
+                         public draw::Clock,
+                         public draw::Prompts,
+                         public draw::DrawSounds,
+                         public draw::DrawHost {
 public:
     explicit StopAtOnce(std::string selector) : selector_(std::move(selector)) {}
     void attach(draw::DrawCycle& cycle) { cycle_ = &cycle; }
     int messages() const { return messages_; }
+    draw::DrawView view() { return {*this, *this, *this}; }
+    draw::DrawServices services() { return {*this, *this, *this, *this}; }
 
     std::string selector_text() const override { return selector_; }
     bool repeats_allowed() const override { return false; }
     bool effects_disabled() const override { return true; }
     bool music_enabled() const override { return false; }
-    void message(std::string_view, std::string_view) override { ++messages_; }
-    bool ok_cancel(std::string_view, std::string_view) override { return false; }
     void show_stop_button() override {}
     void show_start_button() override {}
     void focus_start_button() override {}
     void raise_selector_and_buttons() override {}
-    void mark_config_hidden() override {}
+    void results_changed(const std::string&, std::size_t) override {}
+
     void set_congratulation_width_to_screen() override {}
     void set_congratulation_text(std::string_view) override {}
     void show_congratulation() override {}
@@ -70,23 +77,33 @@ public:
     void set_winner_height(int) override {}
     void set_progress_text(std::string_view, bool) override {}
     void copy_subtitle_colour() override {}
-    void results_changed(const std::string&, std::size_t) override {}
+
     bool celebration_open() const override { return false; }
     void open_celebration() override {}
     void close_celebration() override {}
+
+    std::uint64_t tick_ms() override {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    }
+    void pause(int) override {}
+
+    void message(std::string_view, std::string_view) override { ++messages_; }
+    bool ok_cancel(std::string_view, std::string_view) override { return false; }
+
     void play_tick() override {}
     void play_result() override {}
     void start_music() override {}
     void stop_all_sounds() override {}
-    std::uint64_t tick_ms() override {
-        return static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
-    }
-    void repaint_now() override {}
+
+    // The clock's and the host's event processing are one here: either presses Stop.
     void process_events() override {
         if (cycle_) cycle_->stop_draw();
     }
-    void pause(int) override {}
+    void repaint_now() override {}
+    bool quitting() const override { return false; }
+    void mark_config_hidden() override {}
 
 private:
     std::string selector_;
@@ -105,7 +122,7 @@ public:
           random_(seed),
           results_(dir_.file(draw::kResultsFileName)),
           screen_(levels_.name()),
-          cycle_(screen_, table_, pool_, state_, random_, results_) {
+          cycle_(screen_.view(), screen_.services(), table_, pool_, state_, random_, results_) {
         screen_.attach(cycle_);
         if (read_only_results) {
             dir_.write(draw::kResultsFileName, "A0001  ------  L\r\n");

@@ -15,19 +15,12 @@
 #include "app/text_access.h"
 #include "app/transparent_label.h"
 #include "board/widest_fields.h"
+#include "draw/draw_cycle.h"
 #include "presentation/background_music.h"
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
-#include "text/utf8_path.h"
 
 namespace tirabel::app {
-namespace {
-
-QString literal(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-}  // namespace
 
 std::string WindowDrawScreen::selector_text() const { return window_.selector_text(); }
 
@@ -73,19 +66,6 @@ void WindowDrawScreen::flush() {
     }
 }
 
-void WindowDrawScreen::message(std::string_view text, std::string_view caption) {
-    flush();
-    if (caption.empty())
-        window_.platform().dialogs.message(literal(text));
-    else
-        window_.platform().dialogs.message(literal(text), literal(caption));
-}
-
-bool WindowDrawScreen::ok_cancel(std::string_view text, std::string_view caption) {
-    flush();
-    return window_.platform().dialogs.ok_cancel(literal(text), literal(caption));
-}
-
 void WindowDrawScreen::show_stop_button() {
     window_.controls().start->hide();
     QWidget* stop = window_.controls().stop;
@@ -103,8 +83,6 @@ void WindowDrawScreen::show_start_button() {
 void WindowDrawScreen::focus_start_button() { window_.controls().start->setFocus(); }
 
 void WindowDrawScreen::raise_selector_and_buttons() { presentation::raise_selector_and_buttons(window_); }
-
-void WindowDrawScreen::mark_config_hidden() { window_.config().mark_hidden(); }
 
 void WindowDrawScreen::set_congratulation_width_to_screen() {
     int width = window_.width();
@@ -201,26 +179,5 @@ void WindowDrawScreen::results_changed(const std::string& results_text, std::siz
 bool WindowDrawScreen::celebration_open() const { return window_.celebration_open(); }
 void WindowDrawScreen::open_celebration() { window_.open_celebration(); }
 void WindowDrawScreen::close_celebration() { window_.close_celebration(); }
-
-void WindowDrawScreen::play_tick() { window_.platform().audio.play(platform::Sound::Tick); }
-void WindowDrawScreen::play_result() { window_.platform().audio.play(platform::Sound::Result); }
-
-void WindowDrawScreen::start_music() {
-    window_.platform().audio.loop_music(
-        QString::fromStdString(text::utf8_string(window_.run_directory() / presentation::kMusicFile)));
-}
-
-void WindowDrawScreen::stop_all_sounds() { window_.platform().audio.stop_all(); }
-std::uint64_t WindowDrawScreen::tick_ms() { return window_.platform().clock.tick_ms(); }
-void WindowDrawScreen::repaint_now() {
-    flush();
-    window_.repaint();
-}
-void WindowDrawScreen::process_events() {
-    flush();
-    window_.platform().clock.process_events();
-}
-void WindowDrawScreen::pause(int ms) { window_.platform().clock.pause(ms); }
-bool WindowDrawScreen::quitting() const { return window_.quitting(); }
 
 }  // namespace tirabel::app

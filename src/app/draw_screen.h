@@ -1,28 +1,28 @@
 #pragma once
-// The draw engine's view of the main window.
+// The draw engine's view of the main window: its controls, the labels over the show and the
+// celebration. Prompts, sounds and the event loop come from WindowDrawServices beside it.
 #include <limits>
 
-#include "draw/draw_cycle.h"
+#include "draw/draw_view.h"
 
 namespace tirabel::app {
 
 class MainWindow;
 
-class WindowDrawScreen final : public draw::DrawScreen {
+class WindowDrawScreen final : public draw::DrawControls, public draw::DrawLabels, public draw::Celebration {
 public:
     explicit WindowDrawScreen(MainWindow& window) : window_(window) {}
+
+    draw::DrawView view() { return {*this, *this, *this}; }
 
     std::string selector_text() const override;
     bool repeats_allowed() const override;
     bool effects_disabled() const override;
     bool music_enabled() const override;
-    void message(std::string_view text, std::string_view caption) override;
-    bool ok_cancel(std::string_view text, std::string_view caption) override;
     void show_stop_button() override;
     void show_start_button() override;
     void focus_start_button() override;
     void raise_selector_and_buttons() override;
-    void mark_config_hidden() override;
     void set_congratulation_width_to_screen() override;
     void set_congratulation_text(std::string_view text) override;
     void show_congratulation() override;
@@ -39,17 +39,8 @@ public:
     bool celebration_open() const override;
     void open_celebration() override;
     void close_celebration() override;
-    void play_tick() override;
-    void play_result() override;
-    void start_music() override;
-    void stop_all_sounds() override;
-    std::uint64_t tick_ms() override;
-    void repaint_now() override;
-    void process_events() override;
-    void pause(int ms) override;
-    bool quitting() const override;
 
-    // Puts deferred text on the controls now.
+    // Puts deferred text on the controls now: before a box opens or the window runs anything.
     void flush();
 
 private:

@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "app/draw_screen.h"
+#include "app/draw_services.h"
 #include "app/exit.h"
 #include "app/fonts.h"
 #include "app/image_button.h"
@@ -96,8 +97,10 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
     controls_.music_on = action_of(menu_, MenuCommand::EnableMusic);
     controls_.music_off = action_of(menu_, MenuCommand::DisableMusic);
     draw_screen_ = std::make_unique<WindowDrawScreen>(*this);
-    draw_cycle_ = std::make_unique<draw::DrawCycle>(*draw_screen_, prize_table_, pool_, draw_state_,
-                                                    platform_.random, results_log_);
+    draw_services_ = std::make_unique<WindowDrawServices>(*this, *draw_screen_);
+    draw_cycle_ =
+        std::make_unique<draw::DrawCycle>(draw_screen_->view(), draw_services_->services(), prize_table_,
+                                          pool_, draw_state_, platform_.random, results_log_);
     new ResultsCatchUp(results_log_, this);  // a child: it lives as long as the window
     presentation::install_layout_editing(*this);
     presentation::keep_winners_in_view(*this);

@@ -30,6 +30,7 @@ namespace tirabel::app {
 
 class TransparentLabel;
 class WindowDrawScreen;
+class WindowDrawServices;
 class ImageButton;
 class PictureBox;
 
@@ -106,6 +107,7 @@ private:
     store::ConfigFile config_;
     draw::ResultsLog results_log_;
     std::unique_ptr<WindowDrawScreen> draw_screen_;
+    std::unique_ptr<WindowDrawServices> draw_services_;
     std::unique_ptr<draw::DrawCycle> draw_cycle_;
     std::unique_ptr<console::SettingsPanel> settings_panel_;
     QPointer<presentation::EffectsWindow> effects_;

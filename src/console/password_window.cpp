@@ -92,7 +92,7 @@ void PasswordWindow::change_password() {
             dialogs.input_text(QStringLiteral("请输入密码"), QStringLiteral("请输入密码"), QString()))
         remembered_ = app::to_gbk(*entered);
     draw::RandomSource& random = window_.platform().random;
-    platform::Clock& clock = window_.platform().clock;
+    draw::Clock& clock = window_.platform().clock;
     const std::string stored = store::TextScrambler::scramble(remembered_, [&] {
         random.reseed(clock.tick_ms());
         return static_cast<int>(random.uniform(0, 5));

@@ -91,79 +91,114 @@ std::string DrawCycle::progress_text(std::string_view selector, std::int32_t n) 
 }
 
 void DrawCycle::start_draw() {
-    if (screen_.celebration_open()) screen_.close_celebration();
+    close_celebration_if_open();
 
-    const std::string selector = screen_.selector_text();
-    if (!table_.is_available(selector)) {
-        screen_.message(kLevelUnavailableMessage);
-        return;
-    }
-
+    const std::string selector = controls_.selector_text();
+    if (refuse_unavailable_level(selector)) return;
     const std::optional<int> level = table_.find_level(selector);
+    const std::array<std::string, 3> designated = designated_names(level);
+    if (refuse_missing_selection(selector)) return;
+    if (refuse_finished_level(level)) return;
+
+    show_rolling();
+    const std::size_t start_size = pool_.size();
+    if (refuse_empty_pool(start_size)) return;
+    const std::int32_t batch = plan_batch(level, designated);
+    start_music_if_enabled();
+
+    const RollEnd end = roll_until_stop(start_size, batch);
+    // The program is ending: no winners are fixed for a draw it leaves behind.
+    if (end == RollEnd::program_ends) return;
+    if (end == RollEnd::stopped) fix_winners(designated, batch);
+    controls_.raise_selector_and_buttons();
+    celebrate_unless_disabled();
+}
+
+void DrawCycle::close_celebration_if_open() {
+    if (celebration_.celebration_open()) celebration_.close_celebration();
+}
+
+bool DrawCycle::refuse_unavailable_level(const std::string& selector) {
+    if (table_.is_available(selector)) return false;
+    prompts_.message(kLevelUnavailableMessage);
+    return true;
+}
+
+std::array<std::string, 3> DrawCycle::designated_names(std::optional<int> level) const {
     std::array<std::string, 3> designated{};
     if (level) {
         for (int slot = 1; slot <= 3; ++slot) designated[slot - 1] = table_.designated(*level, slot);
     }
+    return designated;
+}
 
-    if (selector.empty()) {
-        screen_.message("您没有选择任何奖项，请选择！", "信息提示");
-        return;
-    }
+bool DrawCycle::refuse_missing_selection(const std::string& selector) {
+    if (!selector.empty()) return false;
+    prompts_.message("您没有选择任何奖项，请选择！", "信息提示");
+    return true;
+}
 
-    if (state_.next_winner_number >= state_.end_number) {
-        // Closing it here makes the availability test refuse the level from now on.
-        if (level) table_.set_closed_at(*level, saturate(std::int64_t{state_.next_winner_number} - 1));
-        screen_.message("本奖项抽取完毕", "信息提示");
-        return;
-    }
+bool DrawCycle::refuse_finished_level(std::optional<int> level) {
+    if (state_.next_winner_number < state_.end_number) return false;
+    // Closing it here makes the availability test refuse the level from now on.
+    if (level) table_.set_closed_at(*level, saturate(std::int64_t{state_.next_winner_number} - 1));
+    prompts_.message("本奖项抽取完毕", "信息提示");
+    return true;
+}
 
-    screen_.show_stop_button();
+void DrawCycle::show_rolling() {
+    controls_.show_stop_button();
     state_.rolling = true;
-    screen_.mark_config_hidden();
-    screen_.set_congratulation_width_to_screen();
+    host_.mark_config_hidden();
+    labels_.set_congratulation_width_to_screen();
+}
 
-    const std::size_t start_size = pool_.size();
-    if (start_size == 0) {
-        // Stop stays shown and rolling stays set: the operator leaves this state with Stop.
-        screen_.message("没有抽奖数据 或 抽奖名单已经抽完！");
-        return;
-    }
+bool DrawCycle::refuse_empty_pool(std::size_t start_size) {
+    if (start_size != 0) return false;
+    // Stop stays shown and rolling stays set: the operator leaves this state with Stop.
+    prompts_.message("没有抽奖数据 或 抽奖名单已经抽完！");
+    return true;
+}
 
-    screen_.set_congratulation_text("");
-    screen_.set_winner_visible(false);
+std::int32_t DrawCycle::plan_batch(std::optional<int> level, const std::array<std::string, 3>& designated) {
+    labels_.set_congratulation_text("");
+    labels_.set_winner_visible(false);
 
     const std::int32_t batch = std::min(level ? table_.batch(*level) : 0, kMaxBatch);
     state_.batch_size = batch;
-    screen_.plan_winner_lines(std::max(batch, 1), designated);
+    labels_.plan_winner_lines(std::max(batch, 1), designated);
+    return batch;
+}
 
-    if (screen_.music_enabled()) screen_.start_music();
+void DrawCycle::start_music_if_enabled() {
+    if (controls_.music_enabled()) sounds_.start_music();
+}
 
-    bool fix = true;
-    for (int frame = 1;; ++frame) {
-        if (frame > kMaxFrames) {
-            // Nobody pressed Stop for the whole run of frames: give up without winners and
-            // leave Stop shown, so the operator's next press ends the draw.
-            fix = false;
-            break;
-        }
-        // The program is ending: no winners are fixed for a draw it leaves behind.
-        if (screen_.quitting()) return;
-        if (!state_.rolling) break;
-
-        random_.reseed(screen_.tick_ms());
-        screen_.set_winner_height(winner_height(screen_.winner_font_points(), batch));
-        screen_.set_winner_text(frame_text(start_size, batch));
-        screen_.set_winner_visible(true);
-        screen_.process_events();
-        // Stop ran inside the event processing and silenced everything: a tick now would sound
-        // on its own after the roll, and the frame's pause is all that is left of it.
-        if (state_.rolling) screen_.play_tick();
-        frame_pause(state_.frame_delay_ms);
+DrawCycle::RollEnd DrawCycle::roll_until_stop(std::size_t start_size, std::int32_t batch) {
+    for (int frame = 1; frame <= kMaxFrames; ++frame) {
+        if (host_.quitting()) return RollEnd::program_ends;
+        if (!state_.rolling) return RollEnd::stopped;
+        roll_frame(start_size, batch);
     }
+    // Nobody pressed Stop for the whole run of frames: give up without winners and leave Stop
+    // shown, so the operator's next press ends the draw.
+    return RollEnd::gave_up;
+}
 
-    if (fix) fix_winners(designated, batch);
-    screen_.raise_selector_and_buttons();
-    if (!screen_.effects_disabled()) celebrate();
+void DrawCycle::roll_frame(std::size_t start_size, std::int32_t batch) {
+    random_.reseed(clock_.tick_ms());
+    labels_.set_winner_height(winner_height(labels_.winner_font_points(), batch));
+    labels_.set_winner_text(frame_text(start_size, batch));
+    labels_.set_winner_visible(true);
+    host_.process_events();
+    // Stop ran inside the event processing and silenced everything: a tick now would sound
+    // on its own after the roll, and the frame's pause is all that is left of it.
+    if (state_.rolling) sounds_.play_tick();
+    frame_pause(state_.frame_delay_ms);
+}
+
+void DrawCycle::celebrate_unless_disabled() {
+    if (!controls_.effects_disabled()) celebrate();
 }
 
 std::string DrawCycle::frame_text(std::size_t start_size, std::int32_t batch) {
@@ -188,41 +223,41 @@ std::string DrawCycle::frame_text(std::size_t start_size, std::int32_t batch) {
 
 void DrawCycle::frame_pause(std::int32_t delay_ms) {
     if (delay_ms <= kLongestPlainPauseMs) {
-        screen_.pause(std::max(0, delay_ms));
+        clock_.pause(std::max(0, delay_ms));
         return;
     }
     // A typing slip in the speed field (say 99999999 ms) must not freeze the show: a long
     // delay is waited out in short steps with the window alive, and ends once Stop was pressed.
-    const std::uint64_t end = screen_.tick_ms() + static_cast<std::uint64_t>(delay_ms);
-    while (state_.rolling && !screen_.quitting()) {
-        const std::uint64_t now = screen_.tick_ms();
+    const std::uint64_t end = clock_.tick_ms() + static_cast<std::uint64_t>(delay_ms);
+    while (state_.rolling && !host_.quitting()) {
+        const std::uint64_t now = clock_.tick_ms();
         if (now >= end) break;
-        screen_.pause(static_cast<int>(std::min<std::uint64_t>(end - now, kLongPauseStepMs)));
-        screen_.process_events();
+        clock_.pause(static_cast<int>(std::min<std::uint64_t>(end - now, kLongPauseStepMs)));
+        host_.process_events();
     }
 }
 
 void DrawCycle::stop_draw() {
     state_.rolling = false;
-    screen_.show_start_button();
-    screen_.stop_all_sounds();
+    controls_.show_start_button();
+    sounds_.stop_all_sounds();
 }
 
 void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::int32_t batch) {
-    screen_.set_winner_text("");
+    labels_.set_winner_text("");
     board_.clear();
 
     // 64 bits so that counting past the last 32-bit number cannot overflow; the state keeps
     // the saturated value.
     std::int64_t w = state_.next_winner_number;
     const std::int64_t e = state_.end_number;
-    const bool repeats = screen_.repeats_allowed();
-    std::uint64_t last_repaint = screen_.tick_ms();
+    const bool repeats = controls_.repeats_allowed();
+    std::uint64_t last_repaint = clock_.tick_ms();
 
     for (std::int64_t i = 1; i <= batch; ++i) {
         if (pool_.empty()) break;  // only reachable when something emptied the pool during rolling
 
-        const std::string selector = screen_.selector_text();
+        const std::string selector = controls_.selector_text();
         const auto v = static_cast<std::size_t>(random_.uniform(1, static_cast<std::int64_t>(pool_.size())));
         std::string_view winner = pool_.at(v);  // used before the position leaves the pool
 
@@ -238,39 +273,39 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
         std::string shown;
         append_shown(shown, winner);
         shown += "\r\n";
-        screen_.append_winner_text(shown);
+        labels_.append_winner_text(shown);
         const std::size_t results_end = results_.text().size();
         const std::size_t index = results_.append_winner(winner, selector);
         record_winner(index, selector, saturate(w));
         board_.push_back(index);
-        screen_.results_changed(results_.text(), results_end);
-        screen_.set_winner_visible(true);
+        controls_.results_changed(results_.text(), results_end);
+        labels_.set_winner_visible(true);
 
         // The drawn position leaves even when a designated name took its place.
         if (!repeats) pool_.remove(v);
 
-        screen_.set_congratulation_text(text_congratulations() + selector);
-        screen_.show_congratulation();
+        labels_.set_congratulation_text(text_congratulations() + selector);
+        labels_.show_congratulation();
         results_.write_results_file();
 
         const std::int32_t number = saturate(w);
         if (auto level = table_.find_level(selector)) table_.set_drawn_count(*level, number);
-        screen_.set_progress_text(progress_text(selector, number), true);
-        screen_.copy_subtitle_colour();
+        labels_.set_progress_text(progress_text(selector, number), true);
+        labels_.copy_subtitle_colour();
 
         ++w;
         state_.next_winner_number = saturate(w);
 
         // A batch of many thousands takes seconds: the audience sees the names arrive, but no
         // command of the window runs until the batch is whole.
-        const std::uint64_t now = screen_.tick_ms();
+        const std::uint64_t now = clock_.tick_ms();
         if (now - last_repaint >= kFixingRepaintMs) {
-            screen_.repaint_now();
+            host_.repaint_now();
             last_repaint = now;
         }
 
         if (pool_.empty()) {
-            screen_.message("参与抽奖名单已经抽取完毕！");
+            prompts_.message("参与抽奖名单已经抽取完毕！");
             break;
         }
         // Equality on purpose: when the level was reselected during rolling and W is already
@@ -279,43 +314,43 @@ void DrawCycle::fix_winners(const std::array<std::string, 3>& designated, std::i
     }
 
     results_.sync();
-    screen_.play_result();
+    sounds_.play_result();
     // Every winner on the screen looks recorded: say so at once when the file did not take
     // them all, while the names are still there to be written down.
-    if (results_.take_failure_notice()) screen_.message(not_written_message(results_.fault()));
+    if (results_.take_failure_notice()) prompts_.message(not_written_message(results_.fault()));
 }
 
 void DrawCycle::celebrate() {
-    screen_.open_celebration();
-    screen_.focus_start_button();
+    celebration_.open_celebration();
+    controls_.focus_start_button();
     // The window stays usable while the fireworks play: Start pressed now runs a whole new
     // draw inside this wait.
-    const std::uint64_t t0 = screen_.tick_ms();
-    while (screen_.tick_ms() - t0 < static_cast<std::uint64_t>(kCelebrationMs) && !screen_.quitting()) {
-        screen_.process_events();
-        screen_.pause(kCelebrationPollMs);
+    const std::uint64_t t0 = clock_.tick_ms();
+    while (clock_.tick_ms() - t0 < static_cast<std::uint64_t>(kCelebrationMs) && !host_.quitting()) {
+        host_.process_events();
+        clock_.pause(kCelebrationPollMs);
     }
-    if (screen_.celebration_open()) screen_.close_celebration();
+    if (celebration_.celebration_open()) celebration_.close_celebration();
 }
 
 void DrawCycle::forfeit_last_winner() {
-    if (screen_.selector_text().empty()) {
-        screen_.message("没有选择抽奖等级！请选择！");
+    if (controls_.selector_text().empty()) {
+        prompts_.message("没有选择抽奖等级！请选择！");
         return;
     }
     if (state_.next_winner_number == 1) {
-        screen_.message("当前奖项还没有人抽取！");
+        prompts_.message("当前奖项还没有人抽取！");
         return;
     }
-    if (!screen_.ok_cancel("确定放弃当前中奖人的奖项吗？放弃后自动增加一个抽奖名额！",
-                           "确定放弃当前中奖人？"))
+    if (!prompts_.ok_cancel("确定放弃当前中奖人的奖项吗？放弃后自动增加一个抽奖名额！",
+                            "确定放弃当前中奖人？"))
         return;
 
     // The box ran its own event loop; take the selector as it stands now.
-    const std::string selector = screen_.selector_text();
+    const std::string selector = controls_.selector_text();
     state_.next_winner_number = saturate(std::int64_t{state_.next_winner_number} - 1);
     const std::int32_t last = saturate(std::int64_t{state_.next_winner_number} - 1);
-    screen_.set_progress_text(progress_text(selector, last), false);
+    labels_.set_progress_text(progress_text(selector, last), false);
 
     if (auto level = table_.find_level(selector)) {
         // closed_at below the quota reopens a level that Start had already closed.
@@ -334,7 +369,7 @@ void DrawCycle::forfeit_last_winner() {
     } else {
         results_.append_forfeit();
     }
-    screen_.results_changed(results_.text(), from);
+    controls_.results_changed(results_.text(), from);
     results_.write_results_file();
     results_.sync();
     // The forfeited winner's line leaves the screen; the others of the batch stay where they
@@ -342,12 +377,12 @@ void DrawCycle::forfeit_last_winner() {
     // since has not given anything up and stays.
     if (!winner || (!board_.empty() && board_.back() == *winner)) {
         if (!board_.empty()) board_.pop_back();
-        std::string winners = screen_.winner_text();
+        std::string winners = labels_.winner_text();
         winners.resize(last_line_start(winners));
-        screen_.set_winner_text(winners);
-        if (winners.empty()) screen_.set_congratulation_text("");
+        labels_.set_winner_text(winners);
+        if (winners.empty()) labels_.set_congratulation_text("");
     }
-    if (results_.take_failure_notice()) screen_.message(not_written_message(results_.fault()));
+    if (results_.take_failure_notice()) prompts_.message(not_written_message(results_.fault()));
 }
 
 void DrawCycle::record_winner(std::size_t index, std::string_view selector, std::int32_t number) {

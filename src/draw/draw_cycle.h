@@ -9,81 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "draw/draw_services.h"
+#include "draw/draw_view.h"
 #include "draw/participant_pool.h"
 #include "draw/prize_table.h"
 #include "draw/random.h"
 #include "draw/results_log.h"
 
 namespace tirabel::draw {
-
-// What the draw needs from the main window. Texts from and to controls are GBK bytes;
-// message texts and captions are program literals in UTF-8 (an empty caption means the
-// program's default caption).
-class DrawScreen {
-public:
-    virtual ~DrawScreen() = default;
-
-    virtual std::string selector_text() const = 0;
-    virtual bool repeats_allowed() const = 0;   // 选择框_是否允许重复抽奖 checked
-    virtual bool effects_disabled() const = 0;  // 选择框_禁用特效 checked
-    virtual bool music_enabled() const = 0;     // 启用背景音乐 checked
-
-    virtual void message(std::string_view text, std::string_view caption = {}) = 0;
-    virtual bool ok_cancel(std::string_view text, std::string_view caption) = 0;
-
-    // Start/Stop swap. show_stop_button: hide Start, show Stop, focus Stop.
-    // show_start_button: show Start, focus Start, hide Stop.
-    virtual void show_stop_button() = 0;
-    virtual void show_start_button() = 0;
-    virtual void focus_start_button() = 0;
-    // Raise 组合框1, Start and Stop, in this order, to the top of the stacking order.
-    virtual void raise_selector_and_buttons() = 0;
-
-    virtual void mark_config_hidden() = 0;
-
-    // 透明标签_恭喜
-    virtual void set_congratulation_width_to_screen() = 0;
-    virtual void set_congratulation_text(std::string_view text) = 0;
-    virtual void show_congratulation() = 0;
-    // 透明标签_中奖人
-    virtual void set_winner_text(std::string_view text) = 0;
-    // Adds to the text (one winner line at a time; cheap however long the text grows).
-    virtual void append_winner_text(std::string_view text) = 0;
-    virtual std::string winner_text() const = 0;
-    virtual void set_winner_visible(bool visible) = 0;
-    // A draw of `lines` winners begins: the screen settles where they go for the whole draw,
-    // from what the lines can be (the pool's entries and the designated names, as shown).
-    virtual void plan_winner_lines(std::int32_t lines, const std::array<std::string, 3>& designated) = 0;
-    virtual int winner_font_points() const = 0;
-    virtual void set_winner_height(int pixels) = 0;
-    // 透明标签_抽取进度: text, and optionally width = 11 px per byte of the text.
-    virtual void set_progress_text(std::string_view text, bool fit_width) = 0;
-    // 透明标签_抽取进度 and 透明标签_奖项等级 take the subtitle's text colour.
-    virtual void copy_subtitle_colour() = 0;
-    // The hidden box 结果 mirrors results_text, which has changed from byte `from` on (a
-    // winner appended at its end, or a forfeit's note put after an earlier winner).
-    virtual void results_changed(const std::string& results_text, std::size_t from) = 0;
-
-    // The celebration window (EffectsWindow).
-    virtual bool celebration_open() const = 0;
-    virtual void open_celebration() = 0;
-    virtual void close_celebration() = 0;
-
-    virtual void play_tick() = 0;
-    virtual void play_result() = 0;
-    // Loop run_directory/wav/bjyy.mp3 (silent when missing).
-    virtual void start_music() = 0;
-    virtual void stop_all_sounds() = 0;
-
-    virtual std::uint64_t tick_ms() = 0;
-    // Brings what the window shows up to date at once, without handling any input or timer,
-    // so nothing of the window can run in the middle of the caller.
-    virtual void repaint_now() = 0;
-    virtual void process_events() = 0;
-    virtual void pause(int ms) = 0;
-    // True once the program is ending: loops and waits return at once.
-    virtual bool quitting() const { return false; }
-};
 
 inline constexpr int kMaxFrames = 200000;
 // One press of Start fixes at most this many winners: a larger batch field counts as this
@@ -100,9 +33,20 @@ std::string shown_entry(std::string_view entry);
 
 class DrawCycle {
 public:
-    DrawCycle(DrawScreen& screen, PrizeTable& table, ParticipantPool& pool, DrawState& state,
-              RandomSource& random, ResultsLog& results)
-        : screen_(screen), table_(table), pool_(pool), state_(state), random_(random), results_(results) {}
+    DrawCycle(DrawView view, DrawServices services, PrizeTable& table, ParticipantPool& pool,
+              DrawState& state, RandomSource& random, ResultsLog& results)
+        : controls_(view.controls),
+          labels_(view.labels),
+          celebration_(view.celebration),
+          clock_(services.clock),
+          prompts_(services.prompts),
+          sounds_(services.sounds),
+          host_(services.host),
+          table_(table),
+          pool_(pool),
+          state_(state),
+          random_(random),
+          results_(results) {}
 
     // Clicked event of 超级按钮_开始: the whole cycle.
     void start_draw();
@@ -115,6 +59,29 @@ public:
     static std::string progress_text(std::string_view selector, std::int32_t n);
 
 private:
+    // How the rolling frames ended.
+    enum class RollEnd {
+        stopped,      // Stop was pressed: the winners are fixed
+        gave_up,      // nobody pressed Stop for kMaxFrames frames: no winners, Stop stays shown
+        program_ends  // the program is ending: the draw is left behind as it stands
+    };
+
+    // The steps of start_draw, in their order. A refuse_ step tells the operator why there is
+    // no draw and returns true; the draw then ends there.
+    void close_celebration_if_open();
+    bool refuse_unavailable_level(const std::string& selector);
+    std::array<std::string, 3> designated_names(std::optional<int> level) const;
+    bool refuse_missing_selection(const std::string& selector);
+    bool refuse_finished_level(std::optional<int> level);
+    void show_rolling();
+    bool refuse_empty_pool(std::size_t start_size);
+    // Clears the labels and settles the winner lines for the batch this draw fixes, which it returns.
+    std::int32_t plan_batch(std::optional<int> level, const std::array<std::string, 3>& designated);
+    void start_music_if_enabled();
+    RollEnd roll_until_stop(std::size_t start_size, std::int32_t batch);
+    void roll_frame(std::size_t start_size, std::int32_t batch);
+    void celebrate_unless_disabled();
+
     // `batch` is the batch size this cycle took at Start: a nested cycle run from the rolling
     // loop's event processing overwrites DrawState::batch_size, not this draw's batch.
     void fix_winners(const std::array<std::string, 3>& designated, std::int32_t batch);
@@ -125,7 +92,13 @@ private:
     // The results log's index of the winner a forfeit takes back, if any: see the .cpp.
     std::optional<std::size_t> forfeited_winner(std::string_view selector, std::int32_t number) const;
 
-    DrawScreen& screen_;
+    DrawControls& controls_;
+    DrawLabels& labels_;
+    Celebration& celebration_;
+    Clock& clock_;
+    Prompts& prompts_;
+    DrawSounds& sounds_;
+    DrawHost& host_;
     PrizeTable& table_;
     ParticipantPool& pool_;
     DrawState& state_;

@@ -33,7 +33,7 @@ public:
     void end_program() override;
 };
 
-class QtClock final : public Clock {
+class QtClock final : public draw::Clock {
 public:
     QtClock() { timer_.start(); }
     std::uint64_t tick_ms() override;

@@ -5,11 +5,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/clock.h"
+#include "draw/clock.h"
 
 namespace tirabel::testing {
 
-class ManualClock final : public platform::Clock {
+class ManualClock final : public draw::Clock {
 public:
     explicit ManualClock(std::uint64_t start_ms = 0) : now_ms_(start_ms) {}
 

@@ -285,6 +285,37 @@ TEST_F(DrawWindowTest, HugeBatchWithRepeatsOnATinyPoolEnds) {
     EXPECT_EQ(c<QPlainTextEdit>("结果")->toPlainText().count('\n'), quota);
 }
 
+// Past a few kilobytes the winners' lines are held back while a batch is fixed, and the results
+// reach the hidden box later. A box the draw opens halfway (here: the list ran out) is read over
+// the screen: by then the screen shows every winner so far, and the box 结果 holds them all.
+TEST_F(DrawWindowTest, ABoxOpenedWhileFixingFindsEveryWinnerSoFarOnTheScreen) {
+    constexpr int entries = 40;
+    std::string pool_file;
+    for (int i = 1; i <= entries; ++i)
+        pool_file += 'P' + std::to_string(100 + i) + std::string(200, 'x') + "\r\n";
+    dir.write("抽奖号码库.txt", pool_file);
+    window.reset();
+    pool = draw::ParticipantPool();
+    ASSERT_TRUE(start());
+    c<QComboBox>("组合框1")->setCurrentIndex(0);
+    set_text("编辑框_一次抽2", "1000");
+    set_text("编辑框_奖项人数2", "1000");
+    console::select_level(*window);
+    tp.dialogs.clear_calls();
+
+    int shown_lines = -1;
+    int mirrored_lines = -1;
+    tp.dialogs.set_message_hook([&] {
+        shown_lines = static_cast<int>(winner_lines().size());
+        mirrored_lines = static_cast<int>(c<QPlainTextEdit>("结果")->toPlainText().count('\n'));
+    });
+    stop_at_frame(1);
+    c<app::ImageButton>("超级按钮_开始")->click();
+    ASSERT_EQ(tp.dialogs.messages(), QStringList{QStringLiteral("参与抽奖名单已经抽取完毕！")});
+    EXPECT_EQ(shown_lines, entries);
+    EXPECT_EQ(mirrored_lines, entries);
+}
+
 }  // namespace
 }  // namespace tirabel::testing
 

@@ -92,7 +92,7 @@ protected:
     ResultsLog results_{run_dir_ / text::utf8_path(kResultsFileName),
                         [] { return std::string("20240101-000000"); }};
     FakeDrawScreen screen_;
-    DrawCycle cycle_{screen_, table_, pool_, state_, random_, results_};
+    DrawCycle cycle_{screen_.view(), screen_.services(), table_, pool_, state_, random_, results_};
     std::set<std::string> original_ = [] {
         std::set<std::string> s;
         for (int i = 1; i <= 99; ++i) s.insert((i < 10 ? "P0" : "P") + std::to_string(i));

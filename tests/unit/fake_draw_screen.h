@@ -1,8 +1,9 @@
 #pragma once
-// Doubles for the draw engine: the settings panel's level fields and a screen that records
-// what the draw shows, answers from the test's setup, keeps a manual clock that only pauses
-// advance, and runs a test callback at every "process pending events" (where Stop, a nested
-// Start or any other command can happen).
+// Doubles for the draw engine: the settings panel's level fields and a screen that is the
+// draw's whole view and services at once, so that one record holds every call in its order. It
+// records what the draw shows, answers from the test's setup, keeps a manual clock that only
+// pauses advance, and runs a test callback at every "process pending events" (where Stop, a
+// nested Start or any other command can happen).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/draw_cycle.h"
+#include "draw/clock.h"
+#include "draw/draw_services.h"
+#include "draw/draw_view.h"
 #include "draw/prize_table.h"
 #include "text/codec.h"
 
@@ -51,7 +54,12 @@ struct ShownMessage {
     }
 };
 
-class FakeDrawScreen final : public DrawScreen {
+class FakeDrawScreen final : public DrawControls,
+                             public DrawLabels,
+                             public Celebration,
+                             public Prompts,
+                             public DrawSounds,
+                             public DrawHost {
 public:
     // --- what the operator has set up ---
     std::string selector;  // GBK
@@ -102,7 +110,10 @@ public:
         return calls.size();
     }
 
-    // --- DrawScreen ---
+    DrawView view() { return {*this, *this, *this}; }
+    DrawServices services() { return {clock_, *this, *this, *this}; }
+
+    // --- DrawControls, DrawLabels, Celebration, Prompts, DrawSounds, DrawHost ---
     std::string selector_text() const override { return selector; }
     bool repeats_allowed() const override { return repeats; }
     bool effects_disabled() const override { return effects_off; }
@@ -201,25 +212,38 @@ public:
     void start_music() override { calls.push_back("start_music"); }
     void stop_all_sounds() override { calls.push_back("stop_all_sounds"); }
 
-    std::uint64_t tick_ms() override {
-        now_ms += ms_per_tick_query;
-        return now_ms;
-    }
     void repaint_now() override { calls.push_back("repaint_now"); }
     void process_events() override {
         calls.push_back("process_events");
         ++events;
         if (on_events) on_events(events);
     }
-    void pause(int ms) override {
-        calls.push_back("pause");
-        pauses.push_back(ms);
-        if (ms > 0) now_ms += static_cast<std::uint64_t>(ms);
-    }
     bool quitting() const override { return quit; }
 
 private:
+    // The manual clock. Its own event processing is recorded under a name of its own: the window
+    // puts what it held back on the screen only when events go through the host, so a draw that
+    // went through the clock instead fails every test that counts the rounds of events.
+    class ManualClock final : public Clock {
+    public:
+        explicit ManualClock(FakeDrawScreen& screen) : screen_(screen) {}
+        std::uint64_t tick_ms() override {
+            screen_.now_ms += screen_.ms_per_tick_query;
+            return screen_.now_ms;
+        }
+        void pause(int ms) override {
+            screen_.calls.push_back("pause");
+            screen_.pauses.push_back(ms);
+            if (ms > 0) screen_.now_ms += static_cast<std::uint64_t>(ms);
+        }
+        void process_events() override { screen_.calls.push_back("clock_process_events"); }
+
+    private:
+        FakeDrawScreen& screen_;
+    };
+
     bool in_frame_ = false;
+    ManualClock clock_{*this};
 };
 
 }  // namespace tirabel::draw::fakes

@@ -1,9 +1,10 @@
 #pragma once
+// Time and nested event processing. The draw is paced by plain pauses between frames; the
+// interface lives in the core so that the draw and the platform's Qt clock share it.
 #include <cstdint>
 
-namespace tirabel::platform {
+namespace tirabel::draw {
 
-// Time and nested event processing. The draw is paced by plain pauses between frames.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -15,4 +16,4 @@ public:
     virtual void process_events() = 0;
 };
 
-}  // namespace tirabel::platform
+}  // namespace tirabel::draw
