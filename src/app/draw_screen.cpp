@@ -24,13 +24,9 @@ namespace tirabel::app {
 
 std::string WindowDrawScreen::selector_text() const { return window_.selector_text(); }
 
-bool WindowDrawScreen::repeats_allowed() const {
-    return window_.controls().panel.repeats->isChecked();
-}
+bool WindowDrawScreen::repeats_allowed() const { return window_.controls().panel.repeats->isChecked(); }
 
-bool WindowDrawScreen::effects_disabled() const {
-    return window_.controls().panel.effects_off->isChecked();
-}
+bool WindowDrawScreen::effects_disabled() const { return window_.controls().panel.effects_off->isChecked(); }
 
 bool WindowDrawScreen::music_enabled() const { return presentation::music_enabled(window_); }
 
@@ -118,9 +114,7 @@ std::string WindowDrawScreen::winner_text() const {
     return winner_dirty_ ? winner_text_ : text_bytes(window_.controls().winners);
 }
 
-void WindowDrawScreen::set_winner_visible(bool visible) {
-    window_.controls().winners->setVisible(visible);
-}
+void WindowDrawScreen::set_winner_visible(bool visible) { window_.controls().winners->setVisible(visible); }
 
 void WindowDrawScreen::plan_winner_lines(std::int32_t lines, const std::array<std::string, 3>& designated) {
     auto* names = window_.controls().winners;
@@ -149,9 +143,7 @@ void WindowDrawScreen::plan_winner_lines(std::int32_t lines, const std::array<st
     names->set_line_source(std::move(source), std::move(also), board::Entries::as_before);
 }
 
-int WindowDrawScreen::winner_font_points() const {
-    return font_points(window_.controls().winners->font());
-}
+int WindowDrawScreen::winner_font_points() const { return font_points(window_.controls().winners->font()); }
 
 void WindowDrawScreen::set_winner_height(int pixels) {
     auto* label = window_.controls().winners;
