@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/controls.h"
 #include "app/popup_menu.h"
 #include "draw/draw_cycle.h"
 #include "draw/participant_pool.h"
@@ -13,6 +12,7 @@
 #include "draw/results_log.h"
 #include "platform/platform.h"
 #include "store/config_file.h"
+#include "widgets/controls.h"
 
 class QComboBox;
 class QLineEdit;

@@ -7,14 +7,14 @@
 #include <optional>
 #include <utility>
 
-#include "app/image_button.h"
 #include "app/main_window.h"
-#include "app/picture_box.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "console/prize_pictures.h"
 #include "draw/draw_cycle.h"
 #include "draw/level_rules.h"
+#include "widgets/image_button.h"
+#include "widgets/picture_box.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::console {
 

@@ -9,13 +9,13 @@
 #include <system_error>
 
 #include "app/main_window.h"
-#include "app/text_access.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
 #include "platform/screen_placement.h"
 #include "store/config_keys.h"
 #include "store/text_scrambler.h"
 #include "text/utf8_path.h"
+#include "widgets/text_access.h"
 
 namespace tirabel::console {
 namespace {

@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "app/main_window.h"
-#include "app/picture_box.h"
 #include "store/file_io.h"
 #include "text/long_path.h"
 #include "text/utf8_path.h"
+#include "widgets/picture_box.h"
 
 namespace tirabel::console {
 

@@ -9,17 +9,17 @@
 #include <QTextOption>
 #include <QTimer>
 
-#include "app/fonts.h"
 #include "app/main_window.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "app/widest_fields.h"
 #include "draw/results_log.h"
+#include "platform/fonts.h"
 #include "platform/screen_cover.h"
 #include "platform/screen_placement.h"
 #include "store/file_io.h"
 #include "text/long_path.h"
 #include "text/utf8_path.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::console {
 

@@ -11,18 +11,18 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/fonts.h"
-#include "app/image_button.h"
-#include "app/interactive_move.h"
 #include "app/main_window.h"
-#include "app/picture_box.h"
-#include "app/resources.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
+#include "platform/fonts.h"
+#include "platform/resources.h"
 #include "store/config_keys.h"
 #include "text/number.h"
+#include "widgets/image_button.h"
+#include "widgets/interactive_move.h"
+#include "widgets/picture_box.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::console {
 namespace {

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/controls.h"
+#include "widgets/controls.h"
 
 class QFrame;
 class QGroupBox;

@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "app/main_window.h"
-#include "app/painting.h"
-#include "app/transparent_label.h"
 #include "movie/page.h"
+#include "platform/painting.h"
 #include "presentation/movie_host.h"
 #include "store/file_io.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::presentation {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/fonts.h"
 #include "app/main_window.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
+#include "platform/fonts.h"
 #include "store/config_keys.h"
 #include "text/number.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::presentation {
 namespace {

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/image_button.h"
-#include "app/interactive_move.h"
 #include "app/main_window.h"
-#include "app/picture_box.h"
-#include "app/transparent_label.h"
 #include "presentation/titles.h"
 #include "store/config_keys.h"
 #include "text/number.h"
+#include "widgets/image_button.h"
+#include "widgets/interactive_move.h"
+#include "widgets/picture_box.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::presentation {
 namespace {

@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "app/main_window.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "store/config_keys.h"
 #include "store/file_io.h"
 #include "text/codec.h"
 #include "text/long_path.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::presentation {
 

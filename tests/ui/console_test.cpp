@@ -8,7 +8,6 @@
 #include <QTest>
 #include <functional>
 
-#include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/password_window.h"
 #include "console/prize_pictures.h"
@@ -17,6 +16,7 @@
 #include "store/text_scrambler.h"
 #include "support/qt_path.h"
 #include "support/test_pictures.h"
+#include "widgets/picture_box.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {
