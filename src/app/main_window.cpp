@@ -190,6 +190,19 @@ void MainWindow::create_controls() {
     c.title_holder->hide();
 }
 
+widgets::WindowParts MainWindow::parts() {
+    return {.widget = *this,
+            .controls = controls_,
+            .config = config_,
+            .platform = platform_,
+            .run_directory = run_directory_,
+            .draw_state = draw_state_,
+            .prize_table = prize_table_,
+            .level_fields = *this,
+            .font_dialog_choice = font_dialog_choice_,
+            .actions = *this};
+}
+
 std::string MainWindow::level_name(int k) const { return text_bytes(controls_.panel.level(k).name); }
 
 std::string MainWindow::level_quota(int k) const { return text_bytes(controls_.panel.level(k).quota); }
@@ -337,7 +350,7 @@ void MainWindow::run_menu_command(MenuCommand command) {
             presentation::change_subtitle(*this);
             break;
         case MenuCommand::PrizeSettings:
-            console::open_password_window(*this);
+            console::open_password_window(*this, *settings_panel_);
             break;
         case MenuCommand::ViewResults:
             console::show_results(*this);
