@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "draw/draw_cycle.h"
 #include "draw/prize_table.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
