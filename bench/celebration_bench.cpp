@@ -15,13 +15,13 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "app/text_access.h"
 #include "bench_support.h"
 #include "draw/random.h"
 #include "platform/qt_platform.h"
 #include "presentation/background_music.h"
 #include "presentation/effects_window.h"
 #include "qt_bench_support.h"
+#include "widgets/text_access.h"
 
 namespace {
 

@@ -29,16 +29,16 @@
 #include <optional>
 
 #include "app/draw_screen.h"
-#include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "app/text_access.h"
 #include "bench_support.h"
 #include "draw/random.h"
+#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/qt_platform.h"
 #include "presentation/background_music.h"
 #include "qt_bench_support.h"
+#include "widgets/text_access.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/fonts.h"
 #include "bench_support.h"
+#include "platform/fonts.h"
 #include "platform/null_platform.h"
 
 namespace tirabel::bench {

@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "app/text_access.h"
 #include "draw/random.h"
+#include "platform/fonts.h"
 #include "platform/null_platform.h"
 #include "platform/qt_platform.h"
 #include "presentation/effects_window.h"
 #include "text/codec.h"
+#include "widgets/text_access.h"
 
 using namespace tirabel;
 

@@ -9,16 +9,17 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/fonts.h"
-#include "app/image_button.h"
 #include "app/main_window.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "board/widest_fields.h"
 #include "draw/draw_cycle.h"
+#include "platform/fonts.h"
 #include "presentation/background_music.h"
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
+#include "text/utf8_path.h"
+#include "widgets/image_button.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::app {
 

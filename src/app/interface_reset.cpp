@@ -5,9 +5,9 @@
 
 #include "app/exit.h"
 #include "app/main_window.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "store/interface_reset.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::app {
 

@@ -18,25 +18,25 @@
 #include "app/draw_screen.h"
 #include "app/draw_services.h"
 #include "app/exit.h"
-#include "app/fonts.h"
-#include "app/image_button.h"
 #include "app/interface_reset.h"
-#include "app/painting.h"
-#include "app/picture_box.h"
-#include "app/resources.h"
 #include "app/results_catch_up.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "console/level_selection.h"
 #include "console/password_window.h"
 #include "console/results_window.h"
 #include "console/settings_panel.h"
+#include "platform/fonts.h"
+#include "platform/painting.h"
+#include "platform/resources.h"
 #include "presentation/background_music.h"
 #include "presentation/effects_window.h"
 #include "presentation/fonts_colours.h"
 #include "presentation/layout.h"
 #include "presentation/titles.h"
 #include "text/utf8_path.h"
+#include "widgets/image_button.h"
+#include "widgets/picture_box.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::app {
 namespace {
@@ -193,6 +193,19 @@ void MainWindow::create_controls() {
     c.title_holder->hide();
 }
 
+widgets::WindowParts MainWindow::parts() {
+    return {.widget = *this,
+            .controls = controls_,
+            .config = config_,
+            .platform = platform_,
+            .run_directory = run_directory_,
+            .draw_state = draw_state_,
+            .prize_table = prize_table_,
+            .level_fields = *this,
+            .font_dialog_choice = font_dialog_choice_,
+            .actions = *this};
+}
+
 std::string MainWindow::level_name(int k) const { return text_bytes(controls_.panel.level(k).name); }
 
 std::string MainWindow::level_quota(int k) const { return text_bytes(controls_.panel.level(k).quota); }
@@ -340,7 +353,7 @@ void MainWindow::run_menu_command(MenuCommand command) {
             presentation::change_subtitle(*this);
             break;
         case MenuCommand::PrizeSettings:
-            console::open_password_window(*this);
+            console::open_password_window(*this, *settings_panel_);
             break;
         case MenuCommand::ViewResults:
             console::show_results(*this);

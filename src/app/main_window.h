@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/controls.h"
 #include "app/popup_menu.h"
 #include "draw/draw_cycle.h"
 #include "draw/participant_pool.h"
@@ -13,6 +12,8 @@
 #include "draw/results_log.h"
 #include "platform/platform.h"
 #include "store/config_file.h"
+#include "widgets/controls.h"
+#include "widgets/window_parts.h"
 
 class QComboBox;
 class QLineEdit;
@@ -34,12 +35,17 @@ class WindowDrawServices;
 class ImageButton;
 class PictureBox;
 
-class MainWindow : public QWidget, public draw::LevelFields {
+class MainWindow : public QWidget, public draw::LevelFields, private widgets::WindowActions {
     Q_OBJECT
 public:
     MainWindow(std::filesystem::path run_directory, const platform::Platform& platform,
                draw::ParticipantPool& pool, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // What the console and the show's parts get of the window. The window passes itself where
+    // they take their parts: the draw screen and the tests call them with the window.
+    widgets::WindowParts parts();
+    operator widgets::WindowParts() { return parts(); }
 
     // The controls, typed; filled once when the window creates them.
     const Controls& controls() const { return controls_; }
@@ -60,7 +66,7 @@ public:
     QMenu* popup_menu() const { return menu_; }
 
     // Background picture from the bytes of an image file; empty bytes remove it.
-    void set_background_bytes(const QByteArray& bytes);
+    void set_background_bytes(const QByteArray& bytes) override;
     bool has_background() const { return !background_.isNull(); }
 
     // Shows the popup menu at a global position and runs the chosen item.
@@ -69,11 +75,11 @@ public:
     void run_menu_command(MenuCommand command);
 
     // The selector's text as GBK bytes (empty when nothing is selected).
-    std::string selector_text() const;
+    std::string selector_text() const override;
 
     // The celebration window over the main window.
     void open_celebration();
-    void close_celebration();
+    void close_celebration() override;
     bool celebration_open() const;
 
     draw::DrawCycle& draw_cycle() { return *draw_cycle_; }
@@ -84,7 +90,7 @@ public:
     platform::FontChoice& font_dialog_choice() { return font_dialog_choice_; }
 
     // Set once the program is ending: loops and waits running nested return at once.
-    bool quitting() const { return quitting_; }
+    bool quitting() const override { return quitting_; }
     void set_quitting() { quitting_ = true; }
 
     // Whether a right press on this control (nullptr: the background) opens the menu.

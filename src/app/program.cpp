@@ -7,14 +7,14 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include "app/fonts.h"
 #include "app/main_window.h"
-#include "app/resources.h"
 #include "app/startup.h"
 #include "draw/random.h"
+#include "platform/fonts.h"
 #include "platform/mixed_audio.h"
 #include "platform/process_end.h"
 #include "platform/qt_platform.h"
+#include "platform/resources.h"
 #include "platform/screen_cover.h"
 #include "store/run_lock.h"
 #include "text/utf8_path.h"

@@ -8,12 +8,8 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/image_button.h"
 #include "app/main_window.h"
-#include "app/picture_box.h"
 #include "app/show_screen.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
@@ -29,6 +25,10 @@
 #include "text/long_path.h"
 #include "text/number.h"
 #include "text/utf8_path.h"
+#include "widgets/image_button.h"
+#include "widgets/picture_box.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::app {
 

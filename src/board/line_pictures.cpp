@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/painting.h"
+#include "platform/painting.h"
 
 namespace tirabel::board {
 namespace {

@@ -7,14 +7,14 @@
 #include <optional>
 #include <utility>
 
-#include "app/image_button.h"
-#include "app/main_window.h"
-#include "app/picture_box.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "console/prize_pictures.h"
 #include "draw/draw_cycle.h"
 #include "draw/level_rules.h"
+#include "widgets/image_button.h"
+#include "widgets/picture_box.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
+#include "widgets/window_parts.h"
 
 namespace tirabel::console {
 
@@ -57,35 +57,35 @@ private:
 
 }  // namespace
 
-void keep_list_keys_in_the_list(app::MainWindow& window) {
-    QAbstractItemView* list = window.controls().selector->view();
+void keep_list_keys_in_the_list(const widgets::WindowParts& window) {
+    QAbstractItemView* list = window.controls.selector->view();
     // Before the list's own filter, which closes it.
     list->installEventFilter(new ListKeys(list));
 }
 
-void fill_level_selector(app::MainWindow& window) {
-    auto* selector = window.controls().selector;
+void fill_level_selector(const widgets::WindowParts& window) {
+    auto* selector = window.controls.selector;
     selector->clear();
     for (int k = 1; k <= draw::kLevelCount; ++k) {
-        const std::string name = window.level_name(k);
+        const std::string name = window.level_fields.level_name(k);
         if (!name.empty())
             selector->addItem(app::to_qstring(name), QByteArray(name.data(), qsizetype(name.size())));
     }
     selector->setCurrentIndex(-1);
 }
 
-void select_level(app::MainWindow& window) {
-    draw::PrizeTable& table = window.prize_table();
-    draw::DrawState& state = window.draw_state();
-    const std::string s = window.selector_text();
+void select_level(const widgets::WindowParts& window) {
+    draw::PrizeTable& table = window.prize_table;
+    draw::DrawState& state = window.draw_state;
+    const std::string s = window.actions.selector_text();
 
     // A closed level is refused and nothing else changes.
     if (!table.is_available(s)) {
-        window.platform().dialogs.message(QString::fromUtf8(draw::kLevelUnavailableMessage));
+        window.platform.dialogs.message(QString::fromUtf8(draw::kLevelUnavailableMessage));
         return;
     }
     // Start takes the focus, and the level's draw goes on after the winners it already has.
-    window.controls().start->setFocus();
+    window.controls.start->setFocus();
     const auto k = table.find_level(s);
     const std::optional<draw::LevelStart> start =
         k ? std::optional(draw::level_start(table, *k)) : std::nullopt;
@@ -93,12 +93,12 @@ void select_level(app::MainWindow& window) {
 
     // A level drawn from before in this run shows how many it has.
     if (k && table.drawn_count(*k) > 0) {
-        app::set_text_bytes(window.controls().progress,
+        app::set_text_bytes(window.controls.progress,
                             draw::DrawCycle::progress_text(s, table.drawn_count(*k)));
     }
 
     // The level's name above its picture.
-    app::set_text_bytes(window.controls().prize_name, s);
+    app::set_text_bytes(window.controls.prize_name, s);
 
     // Its picture and end number.
     if (!s.empty() && k) {
@@ -107,9 +107,9 @@ void select_level(app::MainWindow& window) {
     }
 
     // Picture and name show only with a picture that can be shown.
-    const bool shown = window.controls().prize_picture->has_picture();
-    window.controls().prize_picture->setVisible(shown);
-    window.controls().prize_name->setVisible(shown);
+    const bool shown = window.controls.prize_picture->has_picture();
+    window.controls.prize_picture->setVisible(shown);
+    window.controls.prize_name->setVisible(shown);
 }
 
 }  // namespace tirabel::console

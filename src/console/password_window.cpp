@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/main_window.h"
-#include "app/text_access.h"
 #include "console/prize_pictures.h"
 #include "console/settings_panel.h"
 #include "platform/screen_placement.h"
 #include "store/config_keys.h"
 #include "store/text_scrambler.h"
 #include "text/utf8_path.h"
+#include "widgets/text_access.h"
+#include "widgets/window_parts.h"
 
 namespace tirabel::console {
 namespace {
@@ -33,15 +33,16 @@ public:
 
 }  // namespace
 
-PasswordWindow::PasswordWindow(app::MainWindow& window)
-    : QDialog(&window, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      window_(window) {
+PasswordWindow::PasswordWindow(const widgets::WindowParts& window, SettingsPanel& panel)
+    : QDialog(&window.widget, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      window_(window),
+      panel_(panel) {
     setObjectName(QStringLiteral("PasswordWindow"));
     setWindowTitle(QStringLiteral("密码设置！"));
     setModal(true);
     setFixedSize(380, 180);
-    if (QScreen* screen = platform::screen_of(&window)) platform::centre_on(*this, *screen);
+    if (QScreen* screen = platform::screen_of(&window.widget)) platform::centre_on(*this, *screen);
 
     auto* prompt = new QLabel(QStringLiteral("输入密码(初始密码为空)："), this);
     prompt->setObjectName(QStringLiteral("标签1"));
@@ -67,23 +68,23 @@ PasswordWindow::PasswordWindow(app::MainWindow& window)
 }
 
 std::string PasswordWindow::current_password() const {
-    return store::TextScrambler::unscramble(window_.config().read(store::kPassword));
+    return store::TextScrambler::unscramble(window_.config.read(store::kPassword));
 }
 
 void PasswordWindow::enter_settings() {
     if (app::text_bytes(field_) != current_password()) {
-        window_.platform().dialogs.message(QStringLiteral("密码不正确！请重新输入。"));
+        window_.platform.dialogs.message(QStringLiteral("密码不正确！请重新输入。"));
         return;
     }
-    window_.settings_panel().show_panel();
+    panel_.show_panel();
     std::error_code ec;
-    std::filesystem::create_directories(window_.run_directory() / text::utf8_path(kPictureFolder), ec);
+    std::filesystem::create_directories(window_.run_directory / text::utf8_path(kPictureFolder), ec);
     accept();
 }
 
 void PasswordWindow::change_password() {
     remembered_ = current_password();
-    platform::Dialogs& dialogs = window_.platform().dialogs;
+    platform::Dialogs& dialogs = window_.platform.dialogs;
     if (remembered_ != app::text_bytes(field_)) {
         dialogs.message(QStringLiteral("请在密码框输入原始密码后再修改！"));
         return;
@@ -91,13 +92,13 @@ void PasswordWindow::change_password() {
     if (auto entered =
             dialogs.input_text(QStringLiteral("请输入密码"), QStringLiteral("请输入密码"), QString()))
         remembered_ = app::to_gbk(*entered);
-    draw::RandomSource& random = window_.platform().random;
-    draw::Clock& clock = window_.platform().clock;
+    draw::RandomSource& random = window_.platform.random;
+    draw::Clock& clock = window_.platform.clock;
     const std::string stored = store::TextScrambler::scramble(remembered_, [&] {
         random.reseed(clock.tick_ms());
         return static_cast<int>(random.uniform(0, 5));
     });
-    window_.config().write(store::kPassword, stored);
+    window_.config.write(store::kPassword, stored);
     if (!stored.empty()) {
         dialogs.message(QStringLiteral("设置成功！请牢记您的密码！"));
         accept();
@@ -106,8 +107,8 @@ void PasswordWindow::change_password() {
     }
 }
 
-void open_password_window(app::MainWindow& window) {
-    PasswordWindow dialog(window);
+void open_password_window(const widgets::WindowParts& window, SettingsPanel& panel) {
+    PasswordWindow dialog(window, panel);
     dialog.exec();
 }
 

@@ -3,18 +3,19 @@
 #include <QDialog>
 #include <string>
 
+#include "widgets/window_parts.h"
+
 class QLineEdit;
 
-namespace tirabel::app {
-class MainWindow;
-}
-
 namespace tirabel::console {
+
+class SettingsPanel;
 
 class PasswordWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit PasswordWindow(app::MainWindow& window);
+    // The right password opens `panel`.
+    PasswordWindow(const widgets::WindowParts& window, SettingsPanel& panel);
 
     // Clicked events of 按钮_登陆 and 按钮_修改密码.
     void enter_settings();
@@ -25,12 +26,13 @@ public:
 private:
     std::string current_password() const;
 
-    app::MainWindow& window_;
+    widgets::WindowParts window_;
+    SettingsPanel& panel_;
     QLineEdit* field_ = nullptr;
     std::string remembered_;
 };
 
 // Menu item 奖项设置: opens the password window modally.
-void open_password_window(app::MainWindow& window);
+void open_password_window(const widgets::WindowParts& window, SettingsPanel& panel);
 
 }  // namespace tirabel::console

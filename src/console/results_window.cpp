@@ -9,17 +9,17 @@
 #include <QTextOption>
 #include <QTimer>
 
-#include "app/fonts.h"
-#include "app/main_window.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "board/widest_fields.h"
 #include "draw/results_log.h"
+#include "platform/fonts.h"
 #include "platform/screen_cover.h"
 #include "platform/screen_placement.h"
 #include "store/file_io.h"
 #include "text/long_path.h"
 #include "text/utf8_path.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
+#include "widgets/window_parts.h"
 
 namespace tirabel::console {
 
@@ -87,17 +87,17 @@ private:
     qreal table_width_ = -1;  // none: not a table
 };
 
-QString results_file_text(const app::MainWindow& window) {
+QString results_file_text(const widgets::WindowParts& window) {
     store::FileBytes file = store::read_file_bytes(
-        window.run_directory() / text::utf8_path(draw::kResultsFileName), store::kListLimit);
+        window.run_directory / text::utf8_path(draw::kResultsFileName), store::kListLimit);
     if (file.status != store::ReadStatus::ok) return {};
     return QString::fromStdString(draw::results_page_text(file.bytes));
 }
 
 }  // namespace
 
-ResultsWindow::ResultsWindow(app::MainWindow& window, QRect screen)
-    : QDialog(&window, Qt::Dialog | Qt::FramelessWindowHint) {
+ResultsWindow::ResultsWindow(const widgets::WindowParts& window, QRect screen)
+    : QDialog(&window.widget, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("ResultsWindow"));
     setModal(true);
     setWindowTitle(QString());
@@ -117,7 +117,7 @@ ResultsWindow::ResultsWindow(app::MainWindow& window, QRect screen)
     title_->setFont(app::design_font(QStringLiteral("黑体"), 53, true));
     title_->setMouseTracking(true);
     title_->installEventFilter(this);
-    title_->setText(app::widget_text(window.controls().main_title) + QStringLiteral("抽奖结果"));
+    title_->setText(app::widget_text(window.controls.main_title) + QStringLiteral("抽奖结果"));
 
     // Wider than the screen by 25 pixels on each side: its borders and its scroll bar lie
     // outside the page, and the names roll as on a plain page.
@@ -168,20 +168,20 @@ void ResultsWindow::showEvent(QShowEvent* event) {
     platform::cover_screen_exactly(*this);
 }
 
-void show_results(app::MainWindow& window) {
+void show_results(const widgets::WindowParts& window) {
     // The main window's screen, where the audience looks: not the desktop's origin, which
     // with a projector beside the laptop lies on the laptop.
     QRect screen(0, 0, 1024, 768);
-    if (QScreen* s = platform::screen_of(&window)) screen = s->geometry();
+    if (QScreen* s = platform::screen_of(&window.widget)) screen = s->geometry();
     ResultsWindow page(window, screen);
     page.exec();
 }
 
-void export_results(app::MainWindow& window) {
+void export_results(const widgets::WindowParts& window) {
     std::error_code ec;
-    const std::filesystem::path file = window.run_directory() / text::utf8_path(draw::kResultsFileName);
+    const std::filesystem::path file = window.run_directory / text::utf8_path(draw::kResultsFileName);
     if (!std::filesystem::is_regular_file(text::long_path(file), ec)) return;
-    window.platform().shell.open_document(QString::fromStdString(text::utf8_string(file)));
+    window.platform.shell.open_document(QString::fromStdString(text::utf8_string(file)));
 }
 
 }  // namespace tirabel::console

@@ -6,8 +6,10 @@
 class QPlainTextEdit;
 class QTimer;
 
+namespace tirabel::widgets {
+struct WindowParts;
+}
 namespace tirabel::app {
-class MainWindow;
 class TransparentLabel;
 }  // namespace tirabel::app
 
@@ -17,9 +19,9 @@ class ResultsWindow : public QDialog {
     Q_OBJECT
 public:
     // Builds the page covering `screen` (desktop coordinates) from the results file as it is now.
-    ResultsWindow(app::MainWindow& window, QRect screen);
+    ResultsWindow(const widgets::WindowParts& window, QRect screen);
     // The same for a screen of the given size at the desktop's origin.
-    ResultsWindow(app::MainWindow& window, QSize screen)
+    ResultsWindow(const widgets::WindowParts& window, QSize screen)
         : ResultsWindow(window, QRect(QPoint(0, 0), screen)) {}
 
     // One step of 时钟1: one line further down, as the scroll bar's down arrow would; at the
@@ -38,10 +40,10 @@ private:
 };
 
 // 查看抽奖结果: the page, modal, over the screen that shows the main window.
-void show_results(app::MainWindow& window);
+void show_results(const widgets::WindowParts& window);
 
 // 导出抽奖结果: the results file handed to the desktop's default program; nothing happens when
 // there is no file yet.
-void export_results(app::MainWindow& window);
+void export_results(const widgets::WindowParts& window);
 
 }  // namespace tirabel::console

@@ -11,18 +11,18 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/fonts.h"
-#include "app/image_button.h"
-#include "app/interactive_move.h"
-#include "app/main_window.h"
-#include "app/picture_box.h"
-#include "app/resources.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "console/level_selection.h"
 #include "console/prize_pictures.h"
+#include "platform/fonts.h"
+#include "platform/resources.h"
 #include "store/config_keys.h"
 #include "text/number.h"
+#include "widgets/image_button.h"
+#include "widgets/interactive_move.h"
+#include "widgets/picture_box.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
+#include "widgets/window_parts.h"
 
 namespace tirabel::console {
 namespace {
@@ -71,7 +71,7 @@ QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cas
 
 }  // namespace
 
-SettingsPanel::SettingsPanel(app::MainWindow& window) : QObject(&window), window_(window) {
+SettingsPanel::SettingsPanel(const widgets::WindowParts& window) : QObject(&window.widget), window_(window) {
     create_controls();
     connect_controls();
 }
@@ -79,7 +79,7 @@ SettingsPanel::SettingsPanel(app::MainWindow& window) : QObject(&window), window
 void SettingsPanel::create_controls() {
     namespace names = app::names;
     app::PanelControls& c = controls_;
-    c.frame = place(new QFrame(&window_), names::panel_frame, 16, 144, 268, 400);
+    c.frame = place(new QFrame(&window_.widget), names::panel_frame, 16, 144, 268, 400);
     c.frame->setFrameShape(QFrame::Box);
     c.frame->setFrameShadow(QFrame::Plain);
     c.frame->setLineWidth(1);
@@ -201,8 +201,8 @@ void SettingsPanel::show_panel() {
 
 void SettingsPanel::close_panel() { controls_.frame->hide(); }
 
-void apply_picture_box_size(app::MainWindow& window) {
-    const app::Controls& c = window.controls();
+void apply_picture_box_size(const widgets::WindowParts& window) {
+    const app::Controls& c = window.controls;
     const int w = text::text_to_int(app::text_bytes(c.panel.picture_width));
     const int h = text::text_to_int(app::text_bytes(c.panel.picture_height));
     // A negative size counts as 0: there is no such thing as a box of negative size.
@@ -210,7 +210,7 @@ void apply_picture_box_size(app::MainWindow& window) {
 }
 
 void SettingsPanel::save_settings() {
-    store::ConfigFile& config = window_.config();
+    store::ConfigFile& config = window_.config;
     const app::PanelControls& c = controls_;
     for (int k = 1; k <= 8; ++k) config.write(store::level_keys(k).quota, app::text_bytes(c.level(k).quota));
     config.write(store::kFrameDelay, app::text_bytes(c.frame_delay));
@@ -223,24 +223,24 @@ void SettingsPanel::save_settings() {
     fill_level_selector(window_);
 
     // The levels may have changed under the picture on show: none shows until a level is chosen.
-    window_.controls().prize_picture->clear_picture();
+    window_.controls.prize_picture->clear_picture();
     apply_picture_box_size(window_);
     c.frame->hide();
-    window_.platform().dialogs.message(QStringLiteral("设置完毕！抽奖过程中，请不要再修改奖项设置！"));
+    window_.platform.dialogs.message(QStringLiteral("设置完毕！抽奖过程中，请不要再修改奖项设置！"));
 }
 
 void SettingsPanel::apply_hide_buttons() {
     const bool hide = controls_.hide_buttons->isChecked();
-    const app::Controls& c = window_.controls();
+    const app::Controls& c = window_.controls;
     for (QWidget* b : {static_cast<QWidget*>(c.start), static_cast<QWidget*>(c.stop)})
         b->resize(b->width(), hide ? 0 : 70);
-    window_.config().write_flag(store::kHideButtons, hide);
+    window_.config.write_flag(store::kHideButtons, hide);
 }
 
 void SettingsPanel::apply_disable_effects() {
     const bool disabled = controls_.effects_off->isChecked();
-    window_.config().write_flag(store::kEffectsOff, disabled);
-    window_.close_celebration();
+    window_.config.write_flag(store::kEffectsOff, disabled);
+    window_.actions.close_celebration();
 }
 
 }  // namespace tirabel::console

@@ -5,7 +5,8 @@
 #include <QObject>
 #include <QString>
 
-#include "app/controls.h"
+#include "widgets/controls.h"
+#include "widgets/window_parts.h"
 
 class QFrame;
 class QGroupBox;
@@ -14,16 +15,12 @@ class QCheckBox;
 class QPushButton;
 class QTimer;
 
-namespace tirabel::app {
-class MainWindow;
-}
-
 namespace tirabel::console {
 
 class SettingsPanel : public QObject {
     Q_OBJECT
 public:
-    explicit SettingsPanel(app::MainWindow& window);
+    explicit SettingsPanel(const widgets::WindowParts& window);
 
     // Shown only through the password window.
     void show_panel();
@@ -47,12 +44,12 @@ private:
     void create_controls();
     void connect_controls();
 
-    app::MainWindow& window_;
+    widgets::WindowParts window_;
     app::PanelControls controls_;
     QTimer* picture_timer_ = nullptr;
 };
 
 // 图片框_奖品 takes the width and height typed in the panel.
-void apply_picture_box_size(app::MainWindow& window);
+void apply_picture_box_size(const widgets::WindowParts& window);
 
 }  // namespace tirabel::console

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/main_window.h"
-#include "app/painting.h"
-#include "app/transparent_label.h"
 #include "movie/page.h"
+#include "platform/painting.h"
 #include "presentation/movie_host.h"
 #include "store/file_io.h"
+#include "widgets/transparent_label.h"
+#include "widgets/window_parts.h"
 
 namespace tirabel::presentation {
 
@@ -41,25 +41,28 @@ QByteArray movie_bytes(int n) {
     return file.readAll();
 }
 
-EffectsWindow::EffectsWindow(app::MainWindow& window)
-    : EffectsWindow(window, static_cast<int>(window.platform().random.uniform(1, kMovieCount))) {}
+EffectsWindow::EffectsWindow(const widgets::WindowParts& window)
+    : EffectsWindow(window, static_cast<int>(window.platform.random.uniform(1, kMovieCount))) {}
 
-EffectsWindow::EffectsWindow(app::MainWindow& window, int movie_number)
-    : QWidget(&window), audio_(window.platform().audio), movie_number_(movie_number) {
+EffectsWindow::EffectsWindow(const widgets::WindowParts& window, int movie_number)
+    : QWidget(&window.widget),
+      audio_(window.platform.audio),
+      controls_(window.controls),
+      movie_number_(movie_number) {
     setObjectName(QStringLiteral("EffectsWindow"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
     // The main window covers the screen; so does this, from its top-left corner.
-    setGeometry(0, 0, window.width(), window.height());
+    setGeometry(0, 0, window.widget.width(), window.widget.height());
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(kFrameIntervalMs);
     connect(&timer_, &QTimer::timeout, this,
             [this] { show_moment(static_cast<double>(clock_.elapsed()) / 1000.0); });
     // The movie is named after the main window's own id: this overlay must stay a plain child
     // of it (an id of its own would make it a native window that cannot be seen through).
-    MovieHost::play_movie(*this, static_cast<std::uint64_t>(window.winId()), movie_bytes(movie_number),
+    MovieHost::play_movie(*this, static_cast<std::uint64_t>(window.widget.winId()), movie_bytes(movie_number),
                           size());
 }
 
@@ -128,12 +131,11 @@ void EffectsWindow::make_sprites() {
 
 void EffectsWindow::find_quiet_places() {
     quiet_.fill(QRectF());
-    auto* window = qobject_cast<app::MainWindow*>(parentWidget());
+    QWidget* window = parentWidget();
     if (!window || sprites_.empty()) return;
     const double star = sprites_.front()[movie::Spark::star].size;
     feather_ = static_cast<float>(kFeather * star);
-    const app::TransparentLabel* const labels[] = {window->controls().winners,
-                                                   window->controls().congratulation};
+    const app::TransparentLabel* const labels[] = {controls_.winners, controls_.congratulation};
     for (std::size_t i = 0; i < quiet_.size(); ++i) {
         const app::TransparentLabel* label = labels[i];
         if (!label || !label->isVisibleTo(window)) continue;

@@ -16,7 +16,10 @@
 #include "presentation/light_layer.h"
 
 namespace tirabel::app {
-class MainWindow;
+struct Controls;
+}
+namespace tirabel::widgets {
+struct WindowParts;
 }
 namespace tirabel::platform {
 class Audio;
@@ -31,9 +34,9 @@ class EffectsWindow : public QWidget {
 public:
     // Covers the main window and plays a movie drawn at random from the program's random source
     // (show_celebration).
-    explicit EffectsWindow(app::MainWindow& window);
+    explicit EffectsWindow(const widgets::WindowParts& window);
     // Covers the main window and plays the given movie (1 to 7).
-    EffectsWindow(app::MainWindow& window, int movie_number);
+    EffectsWindow(const widgets::WindowParts& window, int movie_number);
     ~EffectsWindow() override;
 
     int movie_number() const { return movie_number_; }
@@ -65,6 +68,8 @@ private:
     float light_kept_at(float x, float y) const;
 
     platform::Audio& audio_;  // outlives the window (the main window's own outlives it)
+    // The main window's controls: the names and the congratulation are kept clear of light.
+    const app::Controls& controls_;
     int movie_number_ = 0;
     QByteArray sound_;
     std::optional<movie::Player> player_;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/fonts.h"
-#include "app/main_window.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
+#include "platform/fonts.h"
 #include "store/config_keys.h"
 #include "text/number.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
+#include "widgets/window_parts.h"
 
 namespace tirabel::presentation {
 namespace {
@@ -28,8 +28,9 @@ constexpr FontKeys kTargets[] = {
 // Keeps absurd stored sizes from making the renderer build giant glyphs.
 constexpr int kMaxPoints = 1000;
 
-app::TransparentLabel* label(const app::MainWindow& window, app::TransparentLabel* app::Controls::*member) {
-    return window.controls().*member;
+app::TransparentLabel* label(const widgets::WindowParts& window,
+                             app::TransparentLabel* app::Controls::*member) {
+    return window.controls.*member;
 }
 
 void set_height(QWidget* w, std::int64_t height) {
@@ -38,11 +39,11 @@ void set_height(QWidget* w, std::int64_t height) {
 
 }  // namespace
 
-void choose_label_font(app::MainWindow& window, FontTarget target) {
+void choose_label_font(const widgets::WindowParts& window, FontTarget target) {
     const FontKeys& t = kTargets[static_cast<int>(target)];
     app::TransparentLabel* l = label(window, t.label);
-    platform::FontChoice& choice = window.font_dialog_choice();
-    if (const auto chosen = window.platform().dialogs.choose_font(choice)) {
+    platform::FontChoice& choice = window.font_dialog_choice;
+    if (const auto chosen = window.platform.dialogs.choose_font(choice)) {
         choice = *chosen;
         QFont f(choice.face);
         f.setPointSize(std::clamp(choice.point_size, 1, kMaxPoints));
@@ -56,7 +57,7 @@ void choose_label_font(app::MainWindow& window, FontTarget target) {
 
     // Stored also when the dialog was cancelled: from now on the next start restores this label.
     const int points = app::font_points(l->font());
-    store::ConfigFile& config = window.config();
+    store::ConfigFile& config = window.config;
     config.write(t.keys.face, app::to_gbk(l->font().family()));
     config.write(t.keys.size, std::to_string(points));
     config.write(t.keys.colour, std::to_string(number_from_colour(l->text_colour())));
@@ -71,7 +72,7 @@ void choose_label_font(app::MainWindow& window, FontTarget target) {
             break;
         case FontTarget::winners:
             // One line per place of the batch most recently begun (none before the first draw).
-            set_height(l, std::int64_t{text::floor_to_int(points * 2.0)} * window.draw_state().batch_size);
+            set_height(l, std::int64_t{text::floor_to_int(points * 2.0)} * window.draw_state.batch_size);
             break;
         case FontTarget::congratulation:
             break;  // its height stays
@@ -88,14 +89,14 @@ std::int32_t number_from_colour(const QColor& colour) {
     return colour.red() + 256 * colour.green() + 65536 * colour.blue();
 }
 
-void restore_fonts(app::MainWindow& window) {
+void restore_fonts(const widgets::WindowParts& window) {
     for (const FontKeys& t : kTargets) {
-        const std::string colour = window.config().read(t.keys.colour);
+        const std::string colour = window.config.read(t.keys.colour);
         if (colour.empty()) continue;
         app::TransparentLabel* l = label(window, t.label);
         QFont f = l->font();
-        f.setFamily(app::to_qstring(window.config().read(t.keys.face)));
-        const int points = text::text_to_int(window.config().read(t.keys.size));
+        f.setFamily(app::to_qstring(window.config.read(t.keys.face)));
+        const int points = text::text_to_int(window.config.read(t.keys.size));
         if (points > 0) f.setPointSize(std::min(points, kMaxPoints));
         l->setFont(f);
         l->set_text_colour(colour_from_number(text::text_to_int(colour)));
@@ -103,15 +104,15 @@ void restore_fonts(app::MainWindow& window) {
     copy_subtitle_colour(window);
 }
 
-void copy_subtitle_colour(app::MainWindow& window) {
-    const app::Controls& controls = window.controls();
+void copy_subtitle_colour(const widgets::WindowParts& window) {
+    const app::Controls& controls = window.controls;
     const QColor c = controls.subtitle->text_colour();
     controls.progress->set_text_colour(c);
     controls.level_caption->set_text_colour(c);
 }
 
-void fit_title_heights(app::MainWindow& window) {
-    for (app::TransparentLabel* l : {window.controls().main_title, window.controls().subtitle}) {
+void fit_title_heights(const widgets::WindowParts& window) {
+    for (app::TransparentLabel* l : {window.controls.main_title, window.controls.subtitle}) {
         l->resize(l->width(), text::floor_to_int(app::font_points(l->font()) * 1.8));
     }
 }

@@ -3,8 +3,8 @@
 #include <QColor>
 #include <cstdint>
 
-namespace tirabel::app {
-class MainWindow;
+namespace tirabel::widgets {
+struct WindowParts;
 }
 
 namespace tirabel::presentation {
@@ -19,11 +19,11 @@ enum class FontTarget { main_title, subtitle, winners, congratulation };
 // One item of 字体颜色设置: the window's font dialog, opened on the choice last confirmed in
 // this run; a confirmed choice goes onto the label. Confirmed or not, the label's face, size
 // and colour are stored and its height is fitted to its size.
-void choose_label_font(app::MainWindow& window, FontTarget target);
+void choose_label_font(const widgets::WindowParts& window, FontTarget target);
 
-void restore_fonts(app::MainWindow& window);
-void fit_title_heights(app::MainWindow& window);
+void restore_fonts(const widgets::WindowParts& window);
+void fit_title_heights(const widgets::WindowParts& window);
 // 透明标签_抽取进度 and 透明标签_奖项等级 take the subtitle's text colour.
-void copy_subtitle_colour(app::MainWindow& window);
+void copy_subtitle_colour(const widgets::WindowParts& window);
 
 }  // namespace tirabel::presentation

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/image_button.h"
-#include "app/interactive_move.h"
-#include "app/main_window.h"
-#include "app/picture_box.h"
-#include "app/transparent_label.h"
 #include "presentation/titles.h"
 #include "store/config_keys.h"
 #include "text/number.h"
+#include "widgets/image_button.h"
+#include "widgets/interactive_move.h"
+#include "widgets/picture_box.h"
+#include "widgets/transparent_label.h"
+#include "widgets/window_parts.h"
 
 namespace tirabel::presentation {
 namespace {
@@ -43,8 +43,8 @@ QPoint scaled_to_screen(QPoint design, QSize screen) {
 
 }  // namespace
 
-void align_button_group(app::MainWindow& window) {
-    const app::Controls& c = window.controls();
+void align_button_group(const widgets::WindowParts& window) {
+    const app::Controls& c = window.controls;
     QWidget* start = c.start;
     QWidget* stop = c.stop;
     QWidget* handle = c.button_handle;
@@ -54,10 +54,10 @@ void align_button_group(app::MainWindow& window) {
     set_left(stop, handle->x() - stop->width());
 }
 
-void place_presentation_controls(app::MainWindow& window, QSize screen) {
+void place_presentation_controls(const widgets::WindowParts& window, QSize screen) {
     const int W = screen.width();
     const int H = screen.height();
-    const app::Controls& c = window.controls();
+    const app::Controls& c = window.controls;
     QWidget* start = c.start;
     QWidget* stop = c.stop;
     set_left(start, centred_left(W, start->width()));
@@ -68,7 +68,7 @@ void place_presentation_controls(app::MainWindow& window, QSize screen) {
     set_left(c.congratulation, 0);
     set_top(c.selector, H - c.selector->height() - 40);
     for (QWidget* label : {c.level_caption, c.progress}) set_top(label, H - label->height() - 35);
-    window.setGeometry(0, 0, W, H);
+    window.widget.setGeometry(0, 0, W, H);
     for (QWidget* label : {c.main_title, c.congratulation, c.subtitle}) set_width(label, W);
     // The prize picture and its name, still at their design place, keep it relative to the
     // screen, as on the 1024 x 768 screen the show was laid out for: to the right of the names,
@@ -82,9 +82,9 @@ void place_presentation_controls(app::MainWindow& window, QSize screen) {
     set_left(handle, start->x() + start->width());
 }
 
-void restore_positions(app::MainWindow& window, QSize screen) {
+void restore_positions(const widgets::WindowParts& window, QSize screen) {
     const int H = screen.height();
-    store::ConfigFile& config = window.config();
+    store::ConfigFile& config = window.config;
     auto value = [&](const store::ConfigKey& key) { return text::text_to_int(config.read(key)); };
     auto present = [&](const store::ConfigKey& key) { return !config.read(key).empty(); };
     auto restore = [&](QWidget* c, const store::PositionKeys& keys) {
@@ -95,7 +95,7 @@ void restore_positions(app::MainWindow& window, QSize screen) {
         if (c->y() >= H) set_top(c, H - 70);
     };
 
-    const app::Controls& c = window.controls();
+    const app::Controls& c = window.controls;
     if (present(store::kMainTitlePlace.left)) restore(c.main_title, store::kMainTitlePlace);
     if (present(store::kSubtitlePlace.top)) restore(c.subtitle, store::kSubtitlePlace);
     if (present(store::kWinnersPlace.top)) restore(c.winners, store::kWinnersPlace);
@@ -200,14 +200,14 @@ std::optional<DragRow> row_of(const app::Controls& c, const QWidget* pressed) {
 
 // Raising a control nested in the settings panel (分组框1) brings the panel forward with it:
 // that is what puts it in front of a label dragged beneath it.
-void raise_in_window(app::MainWindow& window, QWidget* c) {
-    for (; c && c != &window; c = c->parentWidget()) c->raise();
+void raise_in_window(const widgets::WindowParts& window, QWidget* c) {
+    for (; c && c != &window.widget; c = c->parentWidget()) c->raise();
 }
 
 // The left presses on the show elements, before the elements themselves see them.
 class LayoutEditor final : public QObject {
 public:
-    explicit LayoutEditor(app::MainWindow& window) : QObject(&window), window_(window) {}
+    explicit LayoutEditor(const widgets::WindowParts& window) : QObject(&window.widget), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -215,7 +215,7 @@ protected:
         auto* press = static_cast<QMouseEvent*>(event);
         auto* pressed = qobject_cast<QWidget*>(watched);
         if (press->button() != Qt::LeftButton || !pressed) return false;
-        if (pressed == window_.controls().start &&
+        if (pressed == window_.controls.start &&
             (press->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) !=
                 Qt::ControlModifier)
             return false;
@@ -228,7 +228,7 @@ protected:
     }
 
 private:
-    app::MainWindow& window_;
+    widgets::WindowParts window_;
 };
 
 // What lies over the prize picture while the names cover it: the picture dimmed when the names
@@ -244,27 +244,27 @@ QColor veil_under(QColor names) {
 
 }  // namespace
 
-void raise_selector_and_buttons(app::MainWindow& window) {
-    const app::Controls& c = window.controls();
+void raise_selector_and_buttons(const widgets::WindowParts& window) {
+    const app::Controls& c = window.controls;
     for (QWidget* control : {static_cast<QWidget*>(c.selector), static_cast<QWidget*>(c.start),
                              static_cast<QWidget*>(c.stop), static_cast<QWidget*>(c.button_handle)})
         control->raise();
 }
 
-void keep_winners_in_view(app::MainWindow& window) {
-    const app::Controls& c = window.controls();
+void keep_winners_in_view(const widgets::WindowParts& window) {
+    const app::Controls& c = window.controls;
     app::TransparentLabel* names = c.winners;
     // The label asks for its room whenever it lays out its lines, several times a frame while
     // the names roll: the controls are taken once.
     const std::array<const QWidget*, 3> row = {c.selector, c.level_caption, c.progress};
     const std::array<const QWidget*, 2> prize = {c.prize_picture, c.prize_name};
-    names->set_line_room([&window, names, row, prize] {
+    names->set_line_room([window, names, row, prize] {
         const QRect label = names->geometry();
         app::LineRoom room;
         room.left = -label.left();
-        room.right = window.width() - label.left();
+        room.right = window.widget.width() - label.left();
         // The row of the level selector stays free, wherever it has been put below the names.
-        int bottom = window.height();
+        int bottom = window.widget.height();
         for (const QWidget* c : row)
             if (!c->isHidden() && c->y() > label.top()) bottom = std::min(bottom, c->y());
         room.bottom = bottom - label.top();
@@ -276,10 +276,10 @@ void keep_winners_in_view(app::MainWindow& window) {
     // Winners that cannot all go beside the prize picture are shown over it, whole: the names go
     // in front of it, the picture veiled so they read on it, until they leave its place again.
     QObject::connect(
-        names, &app::TransparentLabel::keep_clear_covered, &window,
-        [&window, names](bool covered) {
-            app::PictureBox* picture = window.controls().prize_picture;
-            QWidget* name = window.controls().prize_name;
+        names, &app::TransparentLabel::keep_clear_covered, &window.widget,
+        [window, names](bool covered) {
+            app::PictureBox* picture = window.controls.prize_picture;
+            QWidget* name = window.controls.prize_name;
             if (covered) {
                 picture->stackUnder(names);
                 name->stackUnder(picture);
@@ -292,18 +292,18 @@ void keep_winners_in_view(app::MainWindow& window) {
         Qt::QueuedConnection);
 }
 
-void install_layout_editing(app::MainWindow& window) {
+void install_layout_editing(const widgets::WindowParts& window) {
     auto* editor = new LayoutEditor(window);
-    for (const DragRow& row : drag_table(window.controls())) row.pressed->installEventFilter(editor);
+    for (const DragRow& row : drag_table(window.controls)) row.pressed->installEventFilter(editor);
 }
 
-void drag_to_move(app::MainWindow& window, QWidget* pressed, QPoint press_global) {
-    const app::Controls& c = window.controls();
+void drag_to_move(const widgets::WindowParts& window, QWidget* pressed, QPoint press_global) {
+    const app::Controls& c = window.controls;
     const std::optional<DragRow> row = row_of(c, pressed);
     if (!row) return;
     for (QWidget* moved : row->moves) {
         app::interactive_move(moved, press_global);
-        if (window.quitting()) return;  // the program ended during the drag
+        if (window.actions.quitting()) return;  // the program ended during the drag
     }
 
     switch (row->follow_up) {
@@ -321,7 +321,7 @@ void drag_to_move(app::MainWindow& window, QWidget* pressed, QPoint press_global
             break;
     }
 
-    store::ConfigFile& config = window.config();
+    store::ConfigFile& config = window.config;
     for (std::size_t i = 0; i < row->stored.size(); ++i) {
         const QWidget* stored = row->stored[i];
         config.write(row->keys[i].left, std::to_string(stored->x()));

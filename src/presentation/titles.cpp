@@ -5,57 +5,57 @@
 #include <optional>
 #include <system_error>
 
-#include "app/main_window.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "store/config_keys.h"
 #include "store/file_io.h"
 #include "text/codec.h"
 #include "text/long_path.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
+#include "widgets/window_parts.h"
 
 namespace tirabel::presentation {
 
-void restore_titles(app::MainWindow& window) {
-    app::set_text_bytes(window.controls().main_title, window.config().read(store::kMainTitle));
-    app::set_text_bytes(window.controls().subtitle, window.config().read(store::kSubtitle));
+void restore_titles(const widgets::WindowParts& window) {
+    app::set_text_bytes(window.controls.main_title, window.config.read(store::kMainTitle));
+    app::set_text_bytes(window.controls.subtitle, window.config.read(store::kSubtitle));
 }
 
-void apply_title_override(app::MainWindow& window) {
+void apply_title_override(const widgets::WindowParts& window) {
     // Only read here: a title file on a read-only medium still counts. Anything that cannot be
     // read as a small regular file counts as no title file.
     const store::FileBytes file = store::read_file_bytes(kTitleOverrideFile, store::kSettingsLimit);
     if (file.status != store::ReadStatus::ok) return;
-    QWidget* title = window.controls().main_title;
+    QWidget* title = window.controls.main_title;
     if (!file.bytes.empty()) {
         app::set_text_bytes(title, file.bytes);
         return;
     }
     app::set_widget_text(title, QStringLiteral("请在这里写入公司名称"));
-    window.platform().dialogs.message(QStringLiteral("请写入公司名称"));
+    window.platform.dialogs.message(QStringLiteral("请写入公司名称"));
 }
 
 namespace {
 
 // The stored title as the input box shows it, or nothing when the operator cancels.
-std::optional<std::string> ask_title(app::MainWindow& window, const store::ConfigKey& key,
+std::optional<std::string> ask_title(const widgets::WindowParts& window, const store::ConfigKey& key,
                                      const QString& prompt) {
-    const std::string stored = window.config().read(key);
-    const auto entered = window.platform().dialogs.input_text(prompt, prompt, app::to_qstring(stored));
+    const std::string stored = window.config.read(key);
+    const auto entered = window.platform.dialogs.input_text(prompt, prompt, app::to_qstring(stored));
     if (!entered) return std::nullopt;
     return app::to_gbk(*entered);
 }
 
 }  // namespace
 
-void change_main_title(app::MainWindow& window) {
+void change_main_title(const widgets::WindowParts& window) {
     const auto entered = ask_title(window, store::kMainTitle, QStringLiteral("请输入主标题"));
     if (!entered) return;
     // The hidden box 编辑框1 holds the new title; every later write takes it from there.
-    QWidget* holder = window.controls().title_holder;
+    QWidget* holder = window.controls.title_holder;
     app::set_text_bytes(holder, *entered);
     const std::string title = app::text_bytes(holder);
-    window.config().write(store::kMainTitle, title);
-    window.config().mark_hidden();
+    window.config.write(store::kMainTitle, title);
+    window.config.mark_hidden();
     // cjini.txt is rewritten only when it is there, and then it holds exactly the new title.
     // It goes through a temporary file like every file written whole, so a crash never
     // leaves it half written.
@@ -63,15 +63,15 @@ void change_main_title(app::MainWindow& window) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(text::long_path(override_file), ec))
         store::write_file_atomically(override_file, title);
-    app::set_text_bytes(window.controls().main_title, title);
+    app::set_text_bytes(window.controls.main_title, title);
 }
 
-void change_subtitle(app::MainWindow& window) {
+void change_subtitle(const widgets::WindowParts& window) {
     const auto entered = ask_title(window, store::kSubtitle, QStringLiteral("请输入副标题"));
     if (!entered) return;
-    app::set_text_bytes(window.controls().subtitle, *entered);
-    window.config().write(store::kSubtitle, *entered);
-    window.config().mark_hidden();
+    app::set_text_bytes(window.controls.subtitle, *entered);
+    window.config.write(store::kSubtitle, *entered);
+    window.config.mark_hidden();
 }
 
 }  // namespace tirabel::presentation

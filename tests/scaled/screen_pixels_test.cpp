@@ -10,13 +10,13 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "app/resources.h"
-#include "app/transparent_label.h"
-#include "app/image_button.h"
-#include "app/picture_box.h"
+#include "platform/resources.h"
 #include "support/test_pictures.h"
 #include "ui/window_fixture.h"
 #include "ui/winners_board_fixture.h"
+#include "widgets/image_button.h"
+#include "widgets/picture_box.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::testing {
 namespace {

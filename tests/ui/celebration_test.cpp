@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/transparent_label.h"
-#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "movie/page.h"
 #include "presentation/effects_window.h"
 #include "presentation/light_layer.h"
 #include "presentation/movie_host.h"
+#include "widgets/image_button.h"
+#include "widgets/transparent_label.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <functional>
 
-#include "app/picture_box.h"
 #include "console/level_selection.h"
 #include "console/password_window.h"
 #include "console/prize_pictures.h"
@@ -17,6 +16,7 @@
 #include "store/text_scrambler.h"
 #include "support/qt_path.h"
 #include "support/test_pictures.h"
+#include "widgets/picture_box.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {
@@ -272,7 +272,7 @@ TEST_F(ConsoleTest, ChoosingAPictureWithoutTheFolderOrCancellingDoesNothing) {
 }
 
 TEST_F(ConsoleTest, PasswordFlows) {
-    console::PasswordWindow first(*window);
+    console::PasswordWindow first(*window, window->settings_panel());
     EXPECT_EQ(first.windowTitle(), QStringLiteral("密码设置！"));
     EXPECT_EQ(first.size(), QSize(380, 180));
     EXPECT_EQ(first.password_field()->echoMode(), QLineEdit::Password);
@@ -288,7 +288,7 @@ TEST_F(ConsoleTest, PasswordFlows) {
     panel().close_panel();
 
     // Set a password with a trailing blank.
-    console::PasswordWindow second(*window);
+    console::PasswordWindow second(*window, window->settings_panel());
     tp.dialogs.answer_input(QStringLiteral("secret "));
     second.change_password();
     EXPECT_EQ(tp.dialogs.messages().back(), QStringLiteral("设置成功！请牢记您的密码！"));
@@ -296,7 +296,7 @@ TEST_F(ConsoleTest, PasswordFlows) {
     const std::string stored = window->config().read("zbt", "password");
     EXPECT_EQ(store::TextScrambler::unscramble(stored), "secret ");
 
-    console::PasswordWindow third(*window);
+    console::PasswordWindow third(*window, window->settings_panel());
     third.password_field()->setText(QStringLiteral("secret"));
     third.enter_settings();
     EXPECT_EQ(tp.dialogs.messages().back(), QStringLiteral("密码不正确！请重新输入。"));
@@ -313,7 +313,7 @@ TEST_F(ConsoleTest, PasswordFlows) {
     EXPECT_EQ(store::TextScrambler::unscramble(window->config().read("zbt", "password")), "secret ");
 
     // Back to no password: the window stays open.
-    console::PasswordWindow fourth(*window);
+    console::PasswordWindow fourth(*window, window->settings_panel());
     fourth.password_field()->setText(QStringLiteral("secret "));
     tp.dialogs.answer_input(QString());
     fourth.change_password();

@@ -3,11 +3,11 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 
-#include "app/fonts.h"
-#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "console/settings_panel.h"
+#include "platform/fonts.h"
 #include "presentation/effects_window.h"
+#include "widgets/image_button.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

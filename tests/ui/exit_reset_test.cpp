@@ -8,11 +8,11 @@
 #include <QTimer>
 
 #include "app/exit.h"
-#include "app/image_button.h"
 #include "app/interface_reset.h"
 #include "console/level_selection.h"
 #include "draw/results_log.h"
 #include "store/config_file.h"
+#include "widgets/image_button.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

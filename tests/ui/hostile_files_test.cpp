@@ -8,12 +8,12 @@
 #include <functional>
 
 #include "app/popup_menu.h"
-#include "app/picture_box.h"
 #include "console/prize_pictures.h"
 #include "console/results_window.h"
 #include "store/file_io.h"
 #include "support/qt_path.h"
 #include "support/test_pictures.h"
+#include "widgets/picture_box.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

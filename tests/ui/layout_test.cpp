@@ -3,9 +3,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "store/config_file.h"
+#include "widgets/image_button.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

@@ -7,10 +7,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "app/controls.h"
-#include "app/fonts.h"
-#include "app/picture_box.h"
 #include "console/settings_panel.h"
+#include "platform/fonts.h"
+#include "widgets/controls.h"
+#include "widgets/picture_box.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

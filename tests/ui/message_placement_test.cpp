@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/image_button.h"
 #include "console/level_selection.h"
 #include "draw/results_log.h"
 #include "platform/qt_platform.h"
 #include "platform/screen_placement.h"
+#include "widgets/image_button.h"
 #include "winners_board_fixture.h"
 
 namespace tirabel::testing {

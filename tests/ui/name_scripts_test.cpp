@@ -9,8 +9,8 @@
 #include <QTextLayout>
 #include <map>
 
-#include "app/fonts.h"
-#include "app/transparent_label.h"
+#include "platform/fonts.h"
+#include "widgets/transparent_label.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

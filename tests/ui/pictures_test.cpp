@@ -3,9 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/transparent_label.h"
-#include "app/picture_box.h"
 #include "support/test_pictures.h"
+#include "widgets/picture_box.h"
+#include "widgets/transparent_label.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

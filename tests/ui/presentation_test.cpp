@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/fonts.h"
-#include "app/transparent_label.h"
+#include "platform/fonts.h"
 #include "presentation/fonts_colours.h"
 #include "support/qt_path.h"
 #include "support/test_pictures.h"
+#include "widgets/transparent_label.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

@@ -1,18 +1,18 @@
 // The results page and the export of the results file.
 #include "console/results_window.h"
 
-#include <QComboBox>
-#include <QPlainTextEdit>
 #include <QAbstractTextDocumentLayout>
+#include <QComboBox>
 #include <QFontMetricsF>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTest>
 #include <QTimer>
 
-#include "app/image_button.h"
 #include "console/level_selection.h"
+#include "widgets/image_button.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/text_access.h"
-#include "app/transparent_label.h"
 #include "support/paint_log.h"
 #include "support/test_pictures.h"
+#include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

@@ -2,11 +2,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-#include "app/fonts.h"
-#include "app/transparent_label.h"
+#include "platform/fonts.h"
 #include "presentation/fonts_colours.h"
 #include "store/text_scrambler.h"
 #include "support/qt_printers.h"
+#include "widgets/transparent_label.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

@@ -10,11 +10,11 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "app/text_access.h"
 #include "support/qt_path.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "text/codec.h"
+#include "widgets/text_access.h"
 
 namespace tirabel::testing {
 

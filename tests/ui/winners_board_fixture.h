@@ -12,11 +12,11 @@
 #include <map>
 #include <string>
 
-#include "app/image_button.h"
-#include "app/transparent_label.h"
 #include "console/level_selection.h"
 #include "support/qt_path.h"
 #include "support/test_pictures.h"
+#include "widgets/image_button.h"
+#include "widgets/transparent_label.h"
 #include "window_fixture.h"
 
 namespace tirabel::testing {

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "app/transparent_label.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::board {
 namespace {

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 
-#include "app/picture_box.h"
-#include "app/text_access.h"
 #include "support/paint_log.h"
+#include "widgets/picture_box.h"
+#include "widgets/text_access.h"
 #include "winners_board_fixture.h"
 
 namespace tirabel::testing {

@@ -1,4 +1,4 @@
-#include "app/text_access.h"
+#include "widgets/text_access.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -8,8 +8,8 @@
 #include <QPlainTextEdit>
 #include <QVariant>
 
-#include "app/transparent_label.h"
 #include "text/codec.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/image_button.h"
+#include "widgets/image_button.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

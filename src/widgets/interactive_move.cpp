@@ -1,4 +1,4 @@
-#include "app/interactive_move.h"
+#include "widgets/interactive_move.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 #include <QFont>
 #include <QStringList>
 
-#include "app/fonts.h"
+#include "platform/fonts.h"
 
 namespace tirabel::app {
 

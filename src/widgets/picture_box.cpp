@@ -1,4 +1,4 @@
-#include "app/picture_box.h"
+#include "widgets/picture_box.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <cmath>
 
-#include "app/painting.h"
+#include "platform/painting.h"
 
 namespace tirabel::app {
 

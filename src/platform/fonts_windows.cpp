@@ -10,7 +10,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-#include "app/fonts.h"
+#include "platform/fonts.h"
 
 namespace tirabel::app {
 

@@ -1,4 +1,4 @@
-#include "app/transparent_label.h"
+#include "widgets/transparent_label.h"
 
 #include <QPaintEvent>
 #include <QPainter>

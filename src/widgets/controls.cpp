@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "widgets/controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,9 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/image_button.h"
-#include "app/picture_box.h"
-#include "app/transparent_label.h"
+#include "widgets/image_button.h"
+#include "widgets/picture_box.h"
+#include "widgets/transparent_label.h"
 
 namespace tirabel::app {
 
