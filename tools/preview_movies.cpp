@@ -31,7 +31,9 @@
 #include "platform/qt_platform.h"
 #include "presentation/effects_window.h"
 #include "text/codec.h"
+#include "widgets/controls.h"
 #include "widgets/text_access.h"
+#include "widgets/transparent_label.h"
 
 using namespace tirabel;
 
@@ -108,10 +110,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < winners; ++i)
         lines += QStringLiteral("A%1 ").arg(42 + 65 * i, 4, 10, QLatin1Char('0')).toStdString() +
                  kNames[i % std::size(kNames)] + "\r\n";
-    QWidget* names = window.control(QStringLiteral("透明标签_中奖人"));
+    QWidget* names = window.controls().winners;
     names->resize(names->width(), 100 * winners);
     app::set_text_bytes(names, text::gbk(lines));
-    QWidget* congratulation = window.control(QStringLiteral("透明标签_恭喜"));
+    QWidget* congratulation = window.controls().congratulation;
     app::set_text_bytes(congratulation, text::gbk("恭喜：一等奖"));
     congratulation->show();
     const QImage bare = screen_of(window);
