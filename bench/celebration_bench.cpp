@@ -38,11 +38,11 @@ struct DrawScreen {
         dir.write(presentation::kBackgroundFile,
                   std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
         started = app::run_startup(window, kScreen) && window.has_background();
-        QWidget* names = window.findChild<QWidget*>(app::names::winners);
+        QWidget* names = window.findChild<QWidget*>(widgets::names::winners);
         std::string text;
         for (int i = 1; i <= 20; ++i) text += "A" + std::to_string(10000 + i) + "\r\n";
         names->resize(names->width(), 20 * 50);
-        app::set_text_bytes(names, text);
+        widgets::set_text_bytes(names, text);
         QCoreApplication::processEvents();
     }
 

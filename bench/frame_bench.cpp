@@ -88,9 +88,9 @@ void BM_RollingFrame(benchmark::State& state) {
     }
     QCoreApplication::processEvents();
 
-    auto* label = window.findChild<QLabel*>(app::names::winners);
+    auto* label = window.findChild<QLabel*>(widgets::names::winners);
     // As the draw sizes it for a batch: 1.8 x the font's points per line.
-    const int line = static_cast<int>(app::font_points(label->font()) * 1.8);
+    const int line = static_cast<int>(platform::font_points(label->font()) * 1.8);
     label->resize(label->width(), line * kBatch);
     app::WindowDrawScreen screen(window);
     screen.plan_winner_lines(kBatch, {});
@@ -116,7 +116,7 @@ void BM_RollingFrame(benchmark::State& state) {
                 pool.at(static_cast<std::size_t>(random.uniform(1, static_cast<std::int64_t>(pool.size()))));
         }
         const Clock::time_point t1 = Clock::now();
-        app::set_text_bytes(label, text);
+        widgets::set_text_bytes(label, text);
         label->setVisible(true);
         if (whole_window) window.update();
         const Clock::time_point t2 = Clock::now();

@@ -47,7 +47,7 @@ inline void ensure_application() {
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);  // lives until the process ends
     QApplication::setApplicationName(QStringLiteral("Tirabel"));
-    app::register_font_substitutes();
+    platform::register_font_substitutes();
     QFont base(QStringLiteral("Noto Sans CJK SC"));
     base.setPointSize(9);
     QApplication::setFont(base);

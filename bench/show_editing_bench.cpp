@@ -72,7 +72,7 @@ void BM_DragStep(benchmark::State& state) {
         state.SkipWithError("startup failed");
         return;
     }
-    QWidget* title = show.window.findChild<QWidget*>(app::names::main_title);
+    QWidget* title = show.window.findChild<QWidget*>(widgets::names::main_title);
     bench::PaintCounter window_paints;
     show.window.installEventFilter(&window_paints);
     std::vector<double> step_ms;

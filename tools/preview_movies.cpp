@@ -77,7 +77,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    app::register_font_substitutes();
+    platform::register_font_substitutes();
     const std::filesystem::path out = argc > 1 ? argv[1] : ".";
     std::filesystem::create_directories(out);
     const std::filesystem::path run = std::filesystem::temp_directory_path() / "tirabel-preview";
@@ -112,9 +112,9 @@ int main(int argc, char** argv) {
                  kNames[i % std::size(kNames)] + "\r\n";
     QWidget* names = window.controls().winners;
     names->resize(names->width(), 100 * winners);
-    app::set_text_bytes(names, text::gbk(lines));
+    widgets::set_text_bytes(names, text::gbk(lines));
     QWidget* congratulation = window.controls().congratulation;
-    app::set_text_bytes(congratulation, text::gbk("恭喜：一等奖"));
+    widgets::set_text_bytes(congratulation, text::gbk("恭喜：一等奖"));
     congratulation->show();
     const QImage bare = screen_of(window);
 

@@ -45,18 +45,18 @@ void WindowDrawScreen::flush() {
     flush_scheduled_ = false;
     if (winner_dirty_) {
         winner_dirty_ = false;
-        set_text_bytes(window_.controls().winners, winner_text_);
+        widgets::set_text_bytes(window_.controls().winners, winner_text_);
     }
     if (results_ && (results_->size() != mirrored_ || results_from_ < mirrored_)) {
         auto* box = window_.controls().results;
         // A forfeit's note put in before the end changes what the box holds: filled anew (a
         // forfeit is rare); winners only add to the end.
         if (results_->size() < mirrored_ || results_from_ < mirrored_) {
-            box->setPlainText(to_qstring(*results_));
+            box->setPlainText(widgets::to_qstring(*results_));
         } else {
             QTextCursor cursor(box->document());
             cursor.movePosition(QTextCursor::End);
-            cursor.insertText(to_qstring(std::string_view(*results_).substr(mirrored_)));
+            cursor.insertText(widgets::to_qstring(std::string_view(*results_).substr(mirrored_)));
         }
         mirrored_ = results_->size();
         results_from_ = std::numeric_limits<std::size_t>::max();
@@ -89,7 +89,7 @@ void WindowDrawScreen::set_congratulation_width_to_screen() {
 }
 
 void WindowDrawScreen::set_congratulation_text(std::string_view text) {
-    set_text_bytes(window_.controls().congratulation, text);
+    widgets::set_text_bytes(window_.controls().congratulation, text);
 }
 
 void WindowDrawScreen::show_congratulation() { window_.controls().congratulation->show(); }
@@ -97,14 +97,14 @@ void WindowDrawScreen::show_congratulation() { window_.controls().congratulation
 void WindowDrawScreen::set_winner_text(std::string_view text) {
     winner_text_.assign(text);
     winner_dirty_ = false;
-    set_text_bytes(window_.controls().winners, text);
+    widgets::set_text_bytes(window_.controls().winners, text);
 }
 
 void WindowDrawScreen::append_winner_text(std::string_view text) {
     winner_text_.append(text);
     if (winner_text_.size() <= kImmediateWinnerBytes) {
         winner_dirty_ = false;
-        set_text_bytes(window_.controls().winners, winner_text_);
+        widgets::set_text_bytes(window_.controls().winners, winner_text_);
     } else {
         winner_dirty_ = true;
         schedule_flush();
@@ -112,7 +112,7 @@ void WindowDrawScreen::append_winner_text(std::string_view text) {
 }
 
 std::string WindowDrawScreen::winner_text() const {
-    return winner_dirty_ ? winner_text_ : text_bytes(window_.controls().winners);
+    return winner_dirty_ ? winner_text_ : widgets::text_bytes(window_.controls().winners);
 }
 
 void WindowDrawScreen::set_winner_visible(bool visible) { window_.controls().winners->setVisible(visible); }
@@ -138,13 +138,15 @@ void WindowDrawScreen::plan_winner_lines(std::int32_t lines, const std::array<st
     // The designated names take their places too, whether or not the list holds them.
     QStringList also;
     for (const std::string& name : designated)
-        if (!name.empty()) also.append(to_qstring(draw::shown_entry(name)));
+        if (!name.empty()) also.append(widgets::to_qstring(draw::shown_entry(name)));
     // Always the pool: its widest entries are found once, so the columns stand still while it
     // shrinks.
     names->set_line_source(std::move(source), std::move(also), board::Entries::as_before);
 }
 
-int WindowDrawScreen::winner_font_points() const { return font_points(window_.controls().winners->font()); }
+int WindowDrawScreen::winner_font_points() const {
+    return platform::font_points(window_.controls().winners->font());
+}
 
 void WindowDrawScreen::set_winner_height(int pixels) {
     auto* label = window_.controls().winners;
@@ -154,7 +156,7 @@ void WindowDrawScreen::set_winner_height(int pixels) {
 
 void WindowDrawScreen::set_progress_text(std::string_view text, bool fit_width) {
     QWidget* label = window_.controls().progress;
-    set_text_bytes(label, text);
+    widgets::set_text_bytes(label, text);
     if (fit_width)
         label->resize(static_cast<int>(std::min<std::size_t>(text.size() * 11, QWIDGETSIZE_MAX)),
                       label->height());

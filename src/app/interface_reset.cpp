@@ -15,19 +15,19 @@ namespace {
 
 // Everything is taken as shown on screen, saved or not.
 store::ResetFields fields_on_screen(const MainWindow& window) {
-    const Controls& c = window.controls();
+    const widgets::Controls& c = window.controls();
     store::ResetFields f;
     for (int k = 1; k <= 8; ++k) {
-        f.quotas[k - 1] = text_bytes(c.panel.level(k).quota);
-        f.names[k - 1] = text_bytes(c.panel.level(k).name);
-        f.batches[k - 1] = text_bytes(c.panel.level(k).batch);
+        f.quotas[k - 1] = widgets::text_bytes(c.panel.level(k).quota);
+        f.names[k - 1] = widgets::text_bytes(c.panel.level(k).name);
+        f.batches[k - 1] = widgets::text_bytes(c.panel.level(k).batch);
     }
-    f.main_title = text_bytes(c.main_title);
-    f.subtitle = text_bytes(c.subtitle);
-    f.frame_delay = text_bytes(c.panel.frame_delay);
+    f.main_title = widgets::text_bytes(c.main_title);
+    f.subtitle = widgets::text_bytes(c.subtitle);
+    f.frame_delay = widgets::text_bytes(c.panel.frame_delay);
     f.repeats = c.panel.repeats->isChecked();
-    f.picture_width = text_bytes(c.panel.picture_width);
-    f.picture_height = text_bytes(c.panel.picture_height);
+    f.picture_width = widgets::text_bytes(c.panel.picture_width);
+    f.picture_height = widgets::text_bytes(c.panel.picture_height);
     f.hide_buttons = c.panel.hide_buttons->isChecked();
     return f;
 }

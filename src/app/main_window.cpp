@@ -57,15 +57,15 @@ struct LabelDesign {
 };
 
 // The transparent labels of the window, in stacking order (later ones on top).
-TransparentLabel* make_label(QWidget* parent, const LabelDesign& d) {
-    auto* l = new TransparentLabel(parent);
+widgets::TransparentLabel* make_label(QWidget* parent, const LabelDesign& d) {
+    auto* l = new widgets::TransparentLabel(parent);
     l->setObjectName(d.name);
     l->setGeometry(d.x, d.y, d.w, d.h);
     l->setText(QString::fromUtf8(d.text));
     l->set_text_colour(d.colour);
     l->setAlignment(d.align);
-    QFont f = d.face ? design_font(QString::fromUtf8(d.face), d.pixels, d.bold)
-                     : design_font(QFont().family(), d.pixels, d.bold);
+    QFont f = d.face ? platform::design_font(QString::fromUtf8(d.face), d.pixels, d.bold)
+                     : platform::design_font(QFont().family(), d.pixels, d.bold);
     l->setFont(f);
     l->setVisible(d.shown);
     return l;
@@ -82,7 +82,7 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
       prize_table_(*this),
       config_(run_directory_ / store::kConfigFileName),
       results_log_(run_directory_ / text::utf8_path(draw::kResultsFileName)) {
-    init_resources();
+    platform::init_resources();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Tirabel Ver2.5"));
     setGeometry(50, 50, 1000, 760);
@@ -119,50 +119,50 @@ MainWindow::MainWindow(std::filesystem::path run_directory, const platform::Plat
 MainWindow::~MainWindow() { platform_.dialogs.keep_clear_of({}); }
 
 void MainWindow::create_controls() {
-    Controls& c = controls_;
+    widgets::Controls& c = controls_;
     const auto top_centre = Qt::AlignHCenter | Qt::AlignTop;
-    c.main_title = make_label(this, {names::main_title, 24, 20, 976, 90, "某某公司销售现场抽奖活动", kWhite,
-                                     top_centre, "宋体", 64, true, true});
-    c.subtitle = make_label(
-        this, {names::subtitle, 0, 120, 1024, 60, "----------2011年销售现场抽奖活动---------\r\n\r\n", kWhite,
-               top_centre, "幼圆", 27, true, true});
+    c.main_title = make_label(this, {widgets::names::main_title, 24, 20, 976, 90, "某某公司销售现场抽奖活动",
+                                     kWhite, top_centre, "宋体", 64, true, true});
+    c.subtitle = make_label(this, {widgets::names::subtitle, 0, 120, 1024, 60,
+                                   "----------2011年销售现场抽奖活动---------\r\n\r\n", kWhite, top_centre,
+                                   "幼圆", 27, true, true});
 
-    c.start = new ImageButton(this);
-    c.start->setObjectName(names::start);
+    c.start = new widgets::ImageButton(this);
+    c.start->setObjectName(widgets::names::start);
     c.start->setGeometry(465, 190, 199, 70);
-    c.start->set_face(builtin_picture(QStringLiteral(":/faces/start.png")),
-                      builtin_sharper_picture(QStringLiteral(":/faces/start.png")));
-    c.stop = new ImageButton(this);
-    c.stop->setObjectName(names::stop);
+    c.start->set_face(platform::builtin_picture(QStringLiteral(":/faces/start.png")),
+                      platform::builtin_sharper_picture(QStringLiteral(":/faces/start.png")));
+    c.stop = new widgets::ImageButton(this);
+    c.stop->setObjectName(widgets::names::stop);
     c.stop->setGeometry(465, 190, 199, 70);
-    c.stop->set_face(builtin_picture(QStringLiteral(":/faces/stop.png")),
-                     builtin_sharper_picture(QStringLiteral(":/faces/stop.png")));
+    c.stop->set_face(platform::builtin_picture(QStringLiteral(":/faces/stop.png")),
+                     platform::builtin_sharper_picture(QStringLiteral(":/faces/stop.png")));
     c.stop->hide();
 
-    c.button_handle = make_label(
-        this, {names::button_handle, 671, 264, 25, 64, "", kWhite, Qt::AlignLeft, "宋体", 12, false, true});
+    c.button_handle = make_label(this, {widgets::names::button_handle, 671, 264, 25, 64, "", kWhite,
+                                        Qt::AlignLeft, "宋体", 12, false, true});
     c.button_handle->setCursor(Qt::PointingHandCursor);
 
-    c.congratulation = make_label(
-        this, {names::congratulation, 8, 265, 976, 70, "", kYellow, top_centre, "宋体", 48, true, false});
-    c.winners =
-        make_label(this, {names::winners, 64, 340, 920, 70, "", kYellow, top_centre, "宋体", 53, true, true});
-    c.prize_name = make_label(
-        this, {names::prize_name, 728, 400, 270, 0, "", kYellow, top_centre, nullptr, 29, true, false});
+    c.congratulation = make_label(this, {widgets::names::congratulation, 8, 265, 976, 70, "", kYellow,
+                                         top_centre, "宋体", 48, true, false});
+    c.winners = make_label(
+        this, {widgets::names::winners, 64, 340, 920, 70, "", kYellow, top_centre, "宋体", 53, true, true});
+    c.prize_name = make_label(this, {widgets::names::prize_name, 728, 400, 270, 0, "", kYellow, top_centre,
+                                     nullptr, 29, true, false});
 
-    c.prize_picture = new PictureBox(this);
-    c.prize_picture->setObjectName(names::prize_picture);
+    c.prize_picture = new widgets::PictureBox(this);
+    c.prize_picture->setObjectName(widgets::names::prize_picture);
     c.prize_picture->setGeometry(728, 440, 270, 220);
 
-    c.level_caption = make_label(this, {names::level_caption, 51, 704, 125, 30, "选择奖项等级：", kWhite,
-                                        Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, false, true});
+    c.level_caption = make_label(this, {widgets::names::level_caption, 51, 704, 125, 30, "选择奖项等级：",
+                                        kWhite, Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, false, true});
 
     auto* selector = new QComboBox(this);
     c.selector = selector;
-    selector->setObjectName(names::selector);
+    selector->setObjectName(widgets::names::selector);
     selector->setGeometry(180, 704, 108, 30);
     selector->setEditable(false);
-    selector->setFont(design_font(QStringLiteral("宋体"), 16, false));
+    selector->setFont(platform::design_font(QStringLiteral("宋体"), 16, false));
     QPalette sp = selector->palette();
     for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window})
         sp.setColor(role, QColor(255, 168, 255));
@@ -173,22 +173,22 @@ void MainWindow::create_controls() {
     selector->view()->setPalette(sp);
     selector->view()->window()->setPalette(sp);
 
-    c.progress = make_label(this, {names::progress, 296, 704, 40, 30, "", QColor(255, 128, 0),
+    c.progress = make_label(this, {widgets::names::progress, 296, 704, 40, 30, "", QColor(255, 128, 0),
                                    Qt::AlignLeft | Qt::AlignVCenter, "宋体", 19, true, true});
 
     settings_panel_ = std::make_unique<console::SettingsPanel>(*this);
     c.panel = settings_panel_->controls();
 
     c.results = new QPlainTextEdit(this);
-    c.results->setObjectName(names::results);
+    c.results->setObjectName(widgets::names::results);
     c.results->setGeometry(24, 64, 88, 32);
     c.results->hide();
     c.staging = new QListWidget(this);
-    c.staging->setObjectName(names::staging);
+    c.staging->setObjectName(widgets::names::staging);
     c.staging->setGeometry(192, 16, 112, 256);
     c.staging->hide();
     c.title_holder = new QLineEdit(this);
-    c.title_holder->setObjectName(names::title_holder);
+    c.title_holder->setObjectName(widgets::names::title_holder);
     c.title_holder->setGeometry(32, 200, 40, 16);
     c.title_holder->hide();
 }
@@ -206,14 +206,18 @@ widgets::WindowParts MainWindow::parts() {
             .actions = *this};
 }
 
-std::string MainWindow::level_name(int k) const { return text_bytes(controls_.panel.level(k).name); }
+std::string MainWindow::level_name(int k) const { return widgets::text_bytes(controls_.panel.level(k).name); }
 
-std::string MainWindow::level_quota(int k) const { return text_bytes(controls_.panel.level(k).quota); }
+std::string MainWindow::level_quota(int k) const {
+    return widgets::text_bytes(controls_.panel.level(k).quota);
+}
 
-std::string MainWindow::level_batch(int k) const { return text_bytes(controls_.panel.level(k).batch); }
+std::string MainWindow::level_batch(int k) const {
+    return widgets::text_bytes(controls_.panel.level(k).batch);
+}
 
 std::string MainWindow::designated(int k, int slot) const {
-    return text_bytes(controls_.panel.level(k).designated.at(static_cast<std::size_t>(slot - 1)));
+    return widgets::text_bytes(controls_.panel.level(k).designated.at(static_cast<std::size_t>(slot - 1)));
 }
 
 std::string MainWindow::selector_text() const {
@@ -221,7 +225,7 @@ std::string MainWindow::selector_text() const {
     if (selector->currentIndex() < 0) return {};
     // Items keep the exact bytes of the level name they were filled from.
     const QByteArray bytes = selector->currentData().toByteArray();
-    if (bytes.isNull()) return text_bytes(selector);
+    if (bytes.isNull()) return widgets::text_bytes(selector);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
@@ -251,9 +255,10 @@ void MainWindow::set_background_bytes(const QByteArray& bytes) {
     // of detail). Decoded here, not when first painted, to know whether it is a picture at all.
     QSize target(4096, 4096);
     if (auto* screen = this->screen())
-        target = device_size(screen->size().expandedTo(QSize(1024, 768)), screen->devicePixelRatio());
+        target =
+            platform::device_size(screen->size().expandedTo(QSize(1024, 768)), screen->devicePixelRatio());
     background_bytes_ = bytes;
-    background_ = decode_picture(bytes, target, Qt::IgnoreAspectRatio);
+    background_ = widgets::decode_picture(bytes, target, Qt::IgnoreAspectRatio);
     background_decoded_for_ = target;
     background_scaled_ = QPixmap();
     update();
@@ -273,13 +278,13 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     // Scale once per size, at the screen's own pixels, opaque and in the screen's own format:
     // a rolling frame then only copies the needed part, with no blending or conversion.
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = device_size(size(), ratio);
+    const QSize pixels = platform::device_size(size(), ratio);
     if (background_scaled_.size() != pixels) {
         // Moved to a screen with more pixels than it was decoded for: decode again for this one.
         if (pixels.width() > background_decoded_for_.width() ||
             pixels.height() > background_decoded_for_.height()) {
             background_decoded_for_ = pixels;
-            QImage again = decode_picture(background_bytes_, pixels, Qt::IgnoreAspectRatio);
+            QImage again = widgets::decode_picture(background_bytes_, pixels, Qt::IgnoreAspectRatio);
             if (!again.isNull()) background_ = std::move(again);
         }
         QImage scaled = background_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -293,21 +298,21 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         background_scaled_ = QPixmap::fromImage(std::move(scaled));
     }
     // In bands of whole pixels of the screen, copied one to one from the scaled picture.
-    in_screen_pixels(p, ratio, [&] {
+    platform::in_screen_pixels(p, ratio, [&] {
         for (const QRect& part : event->region()) {
             const QRect area =
                 QRectF(QPointF(part.topLeft()) * ratio, QPointF(part.bottomRight() + QPoint(1, 1)) * ratio)
                     .toAlignedRect() &
                 QRect(QPoint(0, 0), pixels);
-            in_bands(area,
-                     [&](const QRect& band) { p.drawPixmap(band.topLeft(), background_scaled_, band); });
+            platform::in_bands(
+                area, [&](const QRect& band) { p.drawPixmap(band.topLeft(), background_scaled_, band); });
         }
     });
 }
 
 bool MainWindow::opens_menu_on_right_press(const QWidget* pressed) const {
     if (pressed == nullptr || pressed == this) return true;
-    const Controls& c = controls_;
+    const widgets::Controls& c = controls_;
     const QWidget* const show[] = {c.main_title, c.subtitle, c.congratulation,
                                    c.winners,    c.progress, c.prize_picture};
     return std::find(std::begin(show), std::end(show), pressed) != std::end(show);

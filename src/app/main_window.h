@@ -26,14 +26,16 @@ class SettingsPanel;
 namespace tirabel::presentation {
 class EffectsWindow;
 }
+namespace tirabel::widgets {
+class ImageButton;
+class PictureBox;
+class TransparentLabel;
+}  // namespace tirabel::widgets
 
 namespace tirabel::app {
 
-class TransparentLabel;
 class WindowDrawScreen;
 class WindowDrawServices;
-class ImageButton;
-class PictureBox;
 
 class MainWindow : public QWidget, public draw::LevelFields, private widgets::WindowActions {
     Q_OBJECT
@@ -48,7 +50,7 @@ public:
     operator widgets::WindowParts() { return parts(); }
 
     // The controls, typed; filled once when the window creates them.
-    const Controls& controls() const { return controls_; }
+    const widgets::Controls& controls() const { return controls_; }
 
     // draw::LevelFields: the prize fields of the settings panel, as GBK bytes.
     std::string level_name(int k) const override;
@@ -121,7 +123,7 @@ private:
     platform::FontChoice font_dialog_choice_{
         QStringLiteral("宋体"), 36, false, false, false, false, 0xffffffff};
     QMenu* menu_ = nullptr;
-    Controls controls_;
+    widgets::Controls controls_;
     // The background file's bytes, decoded for `background_decoded_for_` (pixels of the screen,
     // each side no larger than it), and scaled to the window's own pixels.
     QByteArray background_bytes_;

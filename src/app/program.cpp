@@ -41,12 +41,12 @@ int run_program(int& argc, char** argv, const ProgramOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tirabel"));
     install_qt_translations();
-    init_resources();
+    platform::init_resources();
     QIcon icon;
     for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/tirabel-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
-    register_font_substitutes();
-    QFont base(ui_font_family());
+    platform::register_font_substitutes();
+    QFont base(platform::ui_font_family());
     base.setPointSize(9);
     QApplication::setFont(base);
 

@@ -68,8 +68,8 @@ bool run_startup(MainWindow& window) {
 bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     store::ConfigFile& config = window.config();
     platform::Platform& platform = window.platform();
-    const Controls& controls = window.controls();
-    const PanelControls& panel = controls.panel;
+    const widgets::Controls& controls = window.controls();
+    const widgets::PanelControls& panel = controls.panel;
     // On its screen from the start: a message of startup opens on the main window's screen.
     window.setGeometry(QRect(origin, screen));
 
@@ -96,20 +96,20 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
 
     // Designated winners: letter k belongs to level k mod 8 + 1, slot k div 8 + 1.
     for (int k = 0; k < 24; ++k) {
-        set_text_bytes(panel.level(k % 8 + 1).designated[static_cast<std::size_t>(k / 8)],
-                       store::TextScrambler::unscramble(config.read(store::kDesignatedKeys[k])));
+        widgets::set_text_bytes(panel.level(k % 8 + 1).designated[static_cast<std::size_t>(k / 8)],
+                                store::TextScrambler::unscramble(config.read(store::kDesignatedKeys[k])));
     }
 
     // How many winners each level draws at a press: only when the first level's key holds something.
     if (!config.read(store::level_keys(1).batch).empty())
         for (int k = 1; k <= 8; ++k)
-            set_text_bytes(panel.level(k).batch, config.read(store::level_keys(k).batch));
+            widgets::set_text_bytes(panel.level(k).batch, config.read(store::level_keys(k).batch));
 
     // The delay between two frames of the roll: acts from the next start only, so it is taken here once.
     const std::string speed = config.read(store::kFrameDelay);
     if (!speed.empty()) {
         window.draw_state().frame_delay_ms = text::text_to_int(speed);
-        set_text_bytes(panel.frame_delay, speed);
+        widgets::set_text_bytes(panel.frame_delay, speed);
     } else {
         window.draw_state().frame_delay_ms = 30;
     }
@@ -133,14 +133,15 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
 
     // Each level's quota and name; a missing key empties the field.
     for (int k = 1; k <= 8; ++k)
-        set_text_bytes(panel.level(k).quota, config.read(store::level_keys(k).quota));
-    for (int k = 1; k <= 8; ++k) set_text_bytes(panel.level(k).name, config.read(store::level_keys(k).name));
+        widgets::set_text_bytes(panel.level(k).quota, config.read(store::level_keys(k).quota));
+    for (int k = 1; k <= 8; ++k)
+        widgets::set_text_bytes(panel.level(k).name, config.read(store::level_keys(k).name));
 
     // The prize picture's size, when one was stored.
     const std::string picture_width = config.read(store::kPictureWidth);
     if (!picture_width.empty()) {
-        set_text_bytes(panel.picture_width, picture_width);
-        set_text_bytes(panel.picture_height, config.read(store::kPictureHeight));
+        widgets::set_text_bytes(panel.picture_width, picture_width);
+        widgets::set_text_bytes(panel.picture_height, config.read(store::kPictureHeight));
         console::apply_picture_box_size(window);
     }
 
@@ -153,8 +154,8 @@ bool run_startup(MainWindow& window, QSize screen, QPoint origin) {
     console::fill_level_selector(window);
 
     // A selector that already names a level shows its picture (never after a fresh fill).
-    const std::string selected = text_bytes(controls.selector);
-    PictureBox* picture = controls.prize_picture;
+    const std::string selected = widgets::text_bytes(controls.selector);
+    widgets::PictureBox* picture = controls.prize_picture;
     if (!selected.empty()) {
         if (auto k = window.prize_table().find_level(selected)) {
             console::load_prize_picture(window, *k);

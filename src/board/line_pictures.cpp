@@ -201,7 +201,7 @@ void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colo
     const QPoint at(qRound(origin.x() * ratio), qRound(origin.y() * ratio));
     if (!worth_keeping) {
         bool drawn = false;
-        app::in_screen_pixels(p, ratio, [&] { drawn = draw_from_letters(p, at, s, colour, ratio); });
+        platform::in_screen_pixels(p, ratio, [&] { drawn = draw_from_letters(p, at, s, colour, ratio); });
         if (!drawn) {
             p.setPen(colour);
             for (const Shape::Part& part : s.parts) part.piece->layout.draw(&p, origin + part.at);
@@ -210,7 +210,7 @@ void LinePictures::draw(QPainter& p, const Shape& s, QPointF origin, QColor colo
     }
     if (s.picture_colour != colour || s.picture_ratio != ratio) keep_picture(s, colour, ratio);
     if (s.picture.isNull()) return;
-    app::in_screen_pixels(p, ratio, [&] { p.drawImage(at + s.picture_offset, s.picture); });
+    platform::in_screen_pixels(p, ratio, [&] { p.drawImage(at + s.picture_offset, s.picture); });
 }
 
 void LinePictures::keep_picture(const Shape& s, QColor colour, qreal ratio) {

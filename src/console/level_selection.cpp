@@ -69,7 +69,7 @@ void fill_level_selector(const widgets::WindowParts& window) {
     for (int k = 1; k <= draw::kLevelCount; ++k) {
         const std::string name = window.level_fields.level_name(k);
         if (!name.empty())
-            selector->addItem(app::to_qstring(name), QByteArray(name.data(), qsizetype(name.size())));
+            selector->addItem(widgets::to_qstring(name), QByteArray(name.data(), qsizetype(name.size())));
     }
     selector->setCurrentIndex(-1);
 }
@@ -93,12 +93,12 @@ void select_level(const widgets::WindowParts& window) {
 
     // A level drawn from before in this run shows how many it has.
     if (k && table.drawn_count(*k) > 0) {
-        app::set_text_bytes(window.controls.progress,
-                            draw::DrawCycle::progress_text(s, table.drawn_count(*k)));
+        widgets::set_text_bytes(window.controls.progress,
+                                draw::DrawCycle::progress_text(s, table.drawn_count(*k)));
     }
 
     // The level's name above its picture.
-    app::set_text_bytes(window.controls.prize_name, s);
+    widgets::set_text_bytes(window.controls.prize_name, s);
 
     // Its picture and end number.
     if (!s.empty() && k) {

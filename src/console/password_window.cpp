@@ -72,7 +72,7 @@ std::string PasswordWindow::current_password() const {
 }
 
 void PasswordWindow::enter_settings() {
-    if (app::text_bytes(field_) != current_password()) {
+    if (widgets::text_bytes(field_) != current_password()) {
         window_.platform.dialogs.message(QStringLiteral("密码不正确！请重新输入。"));
         return;
     }
@@ -85,13 +85,13 @@ void PasswordWindow::enter_settings() {
 void PasswordWindow::change_password() {
     remembered_ = current_password();
     platform::Dialogs& dialogs = window_.platform.dialogs;
-    if (remembered_ != app::text_bytes(field_)) {
+    if (remembered_ != widgets::text_bytes(field_)) {
         dialogs.message(QStringLiteral("请在密码框输入原始密码后再修改！"));
         return;
     }
     if (auto entered =
             dialogs.input_text(QStringLiteral("请输入密码"), QStringLiteral("请输入密码"), QString()))
-        remembered_ = app::to_gbk(*entered);
+        remembered_ = widgets::to_gbk(*entered);
     draw::RandomSource& random = window_.platform.random;
     draw::Clock& clock = window_.platform.clock;
     const std::string stored = store::TextScrambler::scramble(remembered_, [&] {

@@ -109,15 +109,15 @@ ResultsWindow::ResultsWindow(const widgets::WindowParts& window, QRect screen)
     // Page first, then the title across the top, then the text below it.
     setGeometry(screen);
 
-    title_ = new app::TransparentLabel(this);
+    title_ = new widgets::TransparentLabel(this);
     title_->setObjectName(QStringLiteral("透明标签_中奖结果"));
     title_->setGeometry(0, 5, screen.width(), kTitleHeight);
     title_->set_text_colour(kYellow);
     title_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    title_->setFont(app::design_font(QStringLiteral("黑体"), 53, true));
+    title_->setFont(platform::design_font(QStringLiteral("黑体"), 53, true));
     title_->setMouseTracking(true);
     title_->installEventFilter(this);
-    title_->setText(app::widget_text(window.controls.main_title) + QStringLiteral("抽奖结果"));
+    title_->setText(widgets::widget_text(window.controls.main_title) + QStringLiteral("抽奖结果"));
 
     // Wider than the screen by 25 pixels on each side: its borders and its scroll bar lie
     // outside the page, and the names roll as on a plain page.
@@ -131,7 +131,7 @@ ResultsWindow::ResultsWindow(const widgets::WindowParts& window, QRect screen)
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    text_->setFont(app::design_font(QStringLiteral("宋体"), 35, false));
+    text_->setFont(platform::design_font(QStringLiteral("宋体"), 35, false));
     text_->setContextMenuPolicy(Qt::NoContextMenu);
     QPalette tp = text_->palette();
     tp.setColor(QPalette::Base, kRed);

@@ -8,10 +8,8 @@ class QTimer;
 
 namespace tirabel::widgets {
 struct WindowParts;
-}
-namespace tirabel::app {
 class TransparentLabel;
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets
 
 namespace tirabel::console {
 
@@ -34,7 +32,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    app::TransparentLabel* title_;
+    widgets::TransparentLabel* title_;
     QPlainTextEdit* text_;
     QTimer* timer_;
 };

@@ -77,8 +77,8 @@ SettingsPanel::SettingsPanel(const widgets::WindowParts& window) : QObject(&wind
 }
 
 void SettingsPanel::create_controls() {
-    namespace names = app::names;
-    app::PanelControls& c = controls_;
+    namespace names = widgets::names;
+    widgets::PanelControls& c = controls_;
     c.frame = place(new QFrame(&window_.widget), names::panel_frame, 16, 144, 268, 400);
     c.frame->setFrameShape(QFrame::Box);
     c.frame->setFrameShadow(QFrame::Plain);
@@ -88,15 +88,15 @@ void SettingsPanel::create_controls() {
     fp.setColor(QPalette::Window, QColor(236, 233, 216));
     fp.setColor(QPalette::WindowText, QColor(0, 0, 128));
     c.frame->setPalette(fp);
-    c.frame->setFont(app::design_font(QStringLiteral("宋体"), 12, false));
+    c.frame->setFont(platform::design_font(QStringLiteral("宋体"), 12, false));
 
     c.group = place(new QGroupBox(c.frame), names::panel_group, 2, 20, 264, 380);
     c.group->setFlat(false);
 
-    c.icon = place(new app::PictureBox(c.frame), names::panel_icon, 4, 3, 16, 16);
-    c.icon->set_picture_image(app::builtin_picture(QStringLiteral(":/icons/panel.png")),
-                              app::builtin_sharper_picture(QStringLiteral(":/icons/panel.png")));
-    c.title = place(new app::TransparentLabel(c.frame), names::panel_title, 6, -1, 69, 24);
+    c.icon = place(new widgets::PictureBox(c.frame), names::panel_icon, 4, 3, 16, 16);
+    c.icon->set_picture_image(platform::builtin_picture(QStringLiteral(":/icons/panel.png")),
+                              platform::builtin_sharper_picture(QStringLiteral(":/icons/panel.png")));
+    c.title = place(new widgets::TransparentLabel(c.frame), names::panel_title, 6, -1, 69, 24);
     c.title->setText(QStringLiteral("● 奖项设置"));
     c.title->set_text_colour(kNavy);
     c.title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -104,13 +104,13 @@ void SettingsPanel::create_controls() {
     c.close = make_label(c.frame, names::panel_close, 241, 3, 20, 17, "メ");
     c.close->setAlignment(Qt::AlignCenter);
     c.close->setCursor(Qt::PointingHandCursor);
-    c.headings = place(new app::TransparentLabel(c.frame), names::panel_headings, 22, 27, 234, 16);
+    c.headings = place(new widgets::TransparentLabel(c.frame), names::panel_headings, 22, 27, 234, 16);
     c.headings->setText(QStringLiteral("奖项     名额  一次抽几名   奖品图片"));
     c.headings->set_text_colour(kBlue);
 
     for (int k = 1; k <= 8; ++k) {
         const Row& r = kRows[k - 1];
-        app::LevelRow& level = c.levels[k - 1];
+        widgets::LevelRow& level = c.levels[k - 1];
         level.name = make_edit(c.group, names::level_name(k), 15, r.edit_top, 50, 20,
                                utf8(store::level_word(k)), Qt::AlignLeft);
         level.quota =
@@ -162,7 +162,7 @@ void SettingsPanel::create_controls() {
 }
 
 void SettingsPanel::connect_controls() {
-    const app::PanelControls& c = controls_;
+    const widgets::PanelControls& c = controls_;
     for (QObject* o : {static_cast<QObject*>(c.frame), static_cast<QObject*>(c.icon),
                        static_cast<QObject*>(c.title), static_cast<QObject*>(c.close)})
         o->installEventFilter(this);
@@ -189,7 +189,7 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == controls_.close)
         close_panel();
     else
-        app::interactive_move(controls_.frame, e->globalPosition().toPoint());
+        widgets::interactive_move(controls_.frame, e->globalPosition().toPoint());
     return true;
 }
 
@@ -202,23 +202,26 @@ void SettingsPanel::show_panel() {
 void SettingsPanel::close_panel() { controls_.frame->hide(); }
 
 void apply_picture_box_size(const widgets::WindowParts& window) {
-    const app::Controls& c = window.controls;
-    const int w = text::text_to_int(app::text_bytes(c.panel.picture_width));
-    const int h = text::text_to_int(app::text_bytes(c.panel.picture_height));
+    const widgets::Controls& c = window.controls;
+    const int w = text::text_to_int(widgets::text_bytes(c.panel.picture_width));
+    const int h = text::text_to_int(widgets::text_bytes(c.panel.picture_height));
     // A negative size counts as 0: there is no such thing as a box of negative size.
     c.prize_picture->resize(std::max(0, w), std::max(0, h));
 }
 
 void SettingsPanel::save_settings() {
     store::ConfigFile& config = window_.config;
-    const app::PanelControls& c = controls_;
-    for (int k = 1; k <= 8; ++k) config.write(store::level_keys(k).quota, app::text_bytes(c.level(k).quota));
-    config.write(store::kFrameDelay, app::text_bytes(c.frame_delay));
-    for (int k = 1; k <= 8; ++k) config.write(store::level_keys(k).name, app::text_bytes(c.level(k).name));
-    for (int k = 1; k <= 8; ++k) config.write(store::level_keys(k).batch, app::text_bytes(c.level(k).batch));
+    const widgets::PanelControls& c = controls_;
+    for (int k = 1; k <= 8; ++k)
+        config.write(store::level_keys(k).quota, widgets::text_bytes(c.level(k).quota));
+    config.write(store::kFrameDelay, widgets::text_bytes(c.frame_delay));
+    for (int k = 1; k <= 8; ++k)
+        config.write(store::level_keys(k).name, widgets::text_bytes(c.level(k).name));
+    for (int k = 1; k <= 8; ++k)
+        config.write(store::level_keys(k).batch, widgets::text_bytes(c.level(k).batch));
     config.write_flag(store::kRepeats, c.repeats->isChecked());
-    config.write(store::kPictureWidth, app::text_bytes(c.picture_width));
-    config.write(store::kPictureHeight, app::text_bytes(c.picture_height));
+    config.write(store::kPictureWidth, widgets::text_bytes(c.picture_width));
+    config.write(store::kPictureHeight, widgets::text_bytes(c.picture_height));
 
     fill_level_selector(window_);
 
@@ -231,7 +234,7 @@ void SettingsPanel::save_settings() {
 
 void SettingsPanel::apply_hide_buttons() {
     const bool hide = controls_.hide_buttons->isChecked();
-    const app::Controls& c = window_.controls;
+    const widgets::Controls& c = window_.controls;
     for (QWidget* b : {static_cast<QWidget*>(c.start), static_cast<QWidget*>(c.stop)})
         b->resize(b->width(), hide ? 0 : 70);
     window_.config.write_flag(store::kHideButtons, hide);

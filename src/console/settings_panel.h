@@ -34,7 +34,7 @@ public:
     QFrame* frame() const { return controls_.frame; }
     QGroupBox* group() const { return controls_.group; }
     // The panel's controls, as created.
-    const app::PanelControls& controls() const { return controls_; }
+    const widgets::PanelControls& controls() const { return controls_; }
     QTimer* picture_timer() const { return picture_timer_; }
 
 protected:
@@ -45,7 +45,7 @@ private:
     void connect_controls();
 
     widgets::WindowParts window_;
-    app::PanelControls controls_;
+    widgets::PanelControls controls_;
     QTimer* picture_timer_ = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <cmath>
 
-namespace tirabel::app {
+namespace tirabel::platform {
 
 double logical_dpi() {
     if (auto* screen = QGuiApplication::primaryScreen()) {
@@ -31,4 +31,4 @@ int font_points(const QFont& font) {
     return 0;
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::platform

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-namespace tirabel::app {
+namespace tirabel::platform {
 
 // Map the design faces ("宋体", "黑体", "幼圆", ...) to installed CJK families where they are
 // missing (Linux). Chinese Windows has them: nothing is mapped there.
@@ -26,4 +26,4 @@ QFont design_font(const QString& face, int pixel_height, bool bold);
 // A font's size in integer points, also for a font that was sized in pixels.
 int font_points(const QFont& font);
 
-}  // namespace tirabel::app
+}  // namespace tirabel::platform

@@ -4,7 +4,7 @@
 
 #include "platform/fonts.h"
 
-namespace tirabel::app {
+namespace tirabel::platform {
 
 void register_font_substitutes() {
     // A name is drawn whole: what the CJK faces lack is taken from the faces after them, in this
@@ -37,4 +37,4 @@ void register_font_substitutes() {
 
 QString ui_font_family() { return QStringLiteral("Noto Sans CJK SC"); }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::platform

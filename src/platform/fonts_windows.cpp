@@ -12,7 +12,7 @@
 
 #include "platform/fonts.h"
 
-namespace tirabel::app {
+namespace tirabel::platform {
 
 namespace {
 
@@ -57,4 +57,4 @@ void register_font_substitutes() {
 
 QString ui_font_family() { return QStringLiteral("Microsoft YaHei"); }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::platform

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tirabel::app {
+namespace tirabel::platform {
 
 // A size in points as pixels of a screen with `ratio` of them per point, rounded up.
 inline QSize device_size(QSize points, qreal ratio) {
@@ -39,4 +39,4 @@ void in_bands(const QRect& area, Draw draw) {
         draw(QRect(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y)));
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::platform

@@ -4,7 +4,7 @@
 
 static void init_assets() { Q_INIT_RESOURCE(assets); }
 
-namespace tirabel::app {
+namespace tirabel::platform {
 
 void init_resources() {
     static const bool done = (init_assets(), true);
@@ -21,4 +21,4 @@ QImage builtin_sharper_picture(const QString& resource) {
     return image;
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::platform

@@ -135,9 +135,9 @@ void EffectsWindow::find_quiet_places() {
     if (!window || sprites_.empty()) return;
     const double star = sprites_.front()[movie::Spark::star].size;
     feather_ = static_cast<float>(kFeather * star);
-    const app::TransparentLabel* const labels[] = {controls_.winners, controls_.congratulation};
+    const widgets::TransparentLabel* const labels[] = {controls_.winners, controls_.congratulation};
     for (std::size_t i = 0; i < quiet_.size(); ++i) {
-        const app::TransparentLabel* label = labels[i];
+        const widgets::TransparentLabel* label = labels[i];
         if (!label || !label->isVisibleTo(window)) continue;
         const QRect text = label->text_bounds();
         if (text.isEmpty()) continue;
@@ -209,7 +209,7 @@ void EffectsWindow::paintEvent(QPaintEvent* event) {
     p.setCompositionMode(QPainter::CompositionMode_Plus);
     const double m = light_.margin();
     for (const QRect& r : event->region())
-        app::in_bands(r & drawn_, [&](const QRect& band) {
+        platform::in_bands(r & drawn_, [&](const QRect& band) {
             const QRectF source(band.x() * pixel_ratio_ + m, band.y() * pixel_ratio_ + m,
                                 band.width() * pixel_ratio_, band.height() * pixel_ratio_);
             p.drawImage(QRectF(band), light_.image(), source);

@@ -15,12 +15,10 @@
 #include "movie/player.h"
 #include "presentation/light_layer.h"
 
-namespace tirabel::app {
-struct Controls;
-}
 namespace tirabel::widgets {
+struct Controls;
 struct WindowParts;
-}
+}  // namespace tirabel::widgets
 namespace tirabel::platform {
 class Audio;
 }
@@ -69,7 +67,7 @@ private:
 
     platform::Audio& audio_;  // outlives the window (the main window's own outlives it)
     // The main window's controls: the names and the congratulation are kept clear of light.
-    const app::Controls& controls_;
+    const widgets::Controls& controls_;
     int movie_number_ = 0;
     QByteArray sound_;
     std::optional<movie::Player> player_;

@@ -14,22 +14,22 @@ namespace tirabel::presentation {
 namespace {
 
 struct FontKeys {
-    app::TransparentLabel* app::Controls::*label;
+    widgets::TransparentLabel* widgets::Controls::*label;
     store::FontKeys keys;
 };
 
 constexpr FontKeys kTargets[] = {
-    {&app::Controls::main_title, store::kMainTitleFont},
-    {&app::Controls::subtitle, store::kSubtitleFont},
-    {&app::Controls::winners, store::kWinnersFont},
-    {&app::Controls::congratulation, store::kCongratulationFont},
+    {&widgets::Controls::main_title, store::kMainTitleFont},
+    {&widgets::Controls::subtitle, store::kSubtitleFont},
+    {&widgets::Controls::winners, store::kWinnersFont},
+    {&widgets::Controls::congratulation, store::kCongratulationFont},
 };
 
 // Keeps absurd stored sizes from making the renderer build giant glyphs.
 constexpr int kMaxPoints = 1000;
 
-app::TransparentLabel* label(const widgets::WindowParts& window,
-                             app::TransparentLabel* app::Controls::*member) {
+widgets::TransparentLabel* label(const widgets::WindowParts& window,
+                                 widgets::TransparentLabel* widgets::Controls::*member) {
     return window.controls.*member;
 }
 
@@ -41,7 +41,7 @@ void set_height(QWidget* w, std::int64_t height) {
 
 void choose_label_font(const widgets::WindowParts& window, FontTarget target) {
     const FontKeys& t = kTargets[static_cast<int>(target)];
-    app::TransparentLabel* l = label(window, t.label);
+    widgets::TransparentLabel* l = label(window, t.label);
     platform::FontChoice& choice = window.font_dialog_choice;
     if (const auto chosen = window.platform.dialogs.choose_font(choice)) {
         choice = *chosen;
@@ -56,9 +56,9 @@ void choose_label_font(const widgets::WindowParts& window, FontTarget target) {
     }
 
     // Stored also when the dialog was cancelled: from now on the next start restores this label.
-    const int points = app::font_points(l->font());
+    const int points = platform::font_points(l->font());
     store::ConfigFile& config = window.config;
-    config.write(t.keys.face, app::to_gbk(l->font().family()));
+    config.write(t.keys.face, widgets::to_gbk(l->font().family()));
     config.write(t.keys.size, std::to_string(points));
     config.write(t.keys.colour, std::to_string(number_from_colour(l->text_colour())));
 
@@ -93,9 +93,9 @@ void restore_fonts(const widgets::WindowParts& window) {
     for (const FontKeys& t : kTargets) {
         const std::string colour = window.config.read(t.keys.colour);
         if (colour.empty()) continue;
-        app::TransparentLabel* l = label(window, t.label);
+        widgets::TransparentLabel* l = label(window, t.label);
         QFont f = l->font();
-        f.setFamily(app::to_qstring(window.config.read(t.keys.face)));
+        f.setFamily(widgets::to_qstring(window.config.read(t.keys.face)));
         const int points = text::text_to_int(window.config.read(t.keys.size));
         if (points > 0) f.setPointSize(std::min(points, kMaxPoints));
         l->setFont(f);
@@ -105,15 +105,15 @@ void restore_fonts(const widgets::WindowParts& window) {
 }
 
 void copy_subtitle_colour(const widgets::WindowParts& window) {
-    const app::Controls& controls = window.controls;
+    const widgets::Controls& controls = window.controls;
     const QColor c = controls.subtitle->text_colour();
     controls.progress->set_text_colour(c);
     controls.level_caption->set_text_colour(c);
 }
 
 void fit_title_heights(const widgets::WindowParts& window) {
-    for (app::TransparentLabel* l : {window.controls.main_title, window.controls.subtitle}) {
-        l->resize(l->width(), text::floor_to_int(app::font_points(l->font()) * 1.8));
+    for (widgets::TransparentLabel* l : {window.controls.main_title, window.controls.subtitle}) {
+        l->resize(l->width(), text::floor_to_int(platform::font_points(l->font()) * 1.8));
     }
 }
 

@@ -44,7 +44,7 @@ QPoint scaled_to_screen(QPoint design, QSize screen) {
 }  // namespace
 
 void align_button_group(const widgets::WindowParts& window) {
-    const app::Controls& c = window.controls;
+    const widgets::Controls& c = window.controls;
     QWidget* start = c.start;
     QWidget* stop = c.stop;
     QWidget* handle = c.button_handle;
@@ -57,7 +57,7 @@ void align_button_group(const widgets::WindowParts& window) {
 void place_presentation_controls(const widgets::WindowParts& window, QSize screen) {
     const int W = screen.width();
     const int H = screen.height();
-    const app::Controls& c = window.controls;
+    const widgets::Controls& c = window.controls;
     QWidget* start = c.start;
     QWidget* stop = c.stop;
     set_left(start, centred_left(W, start->width()));
@@ -95,7 +95,7 @@ void restore_positions(const widgets::WindowParts& window, QSize screen) {
         if (c->y() >= H) set_top(c, H - 70);
     };
 
-    const app::Controls& c = window.controls;
+    const widgets::Controls& c = window.controls;
     if (present(store::kMainTitlePlace.left)) restore(c.main_title, store::kMainTitlePlace);
     if (present(store::kSubtitlePlace.top)) restore(c.subtitle, store::kSubtitlePlace);
     if (present(store::kWinnersPlace.top)) restore(c.winners, store::kWinnersPlace);
@@ -141,7 +141,7 @@ struct DragRow {
     std::vector<QWidget*> raises;  // the last one ends on top
 };
 
-std::vector<DragRow> drag_table(const app::Controls& c) {
+std::vector<DragRow> drag_table(const widgets::Controls& c) {
     const std::vector<QWidget*> group_controls = {c.start, c.stop, c.button_handle};
     const std::vector<store::PositionKeys> group_keys = {store::kStartPlace, store::kStopPlace,
                                                          store::kButtonHandlePlace};
@@ -192,7 +192,7 @@ std::vector<DragRow> drag_table(const app::Controls& c) {
     };
 }
 
-std::optional<DragRow> row_of(const app::Controls& c, const QWidget* pressed) {
+std::optional<DragRow> row_of(const widgets::Controls& c, const QWidget* pressed) {
     for (DragRow& row : drag_table(c))
         if (row.pressed == pressed) return std::move(row);
     return std::nullopt;
@@ -245,22 +245,22 @@ QColor veil_under(QColor names) {
 }  // namespace
 
 void raise_selector_and_buttons(const widgets::WindowParts& window) {
-    const app::Controls& c = window.controls;
+    const widgets::Controls& c = window.controls;
     for (QWidget* control : {static_cast<QWidget*>(c.selector), static_cast<QWidget*>(c.start),
                              static_cast<QWidget*>(c.stop), static_cast<QWidget*>(c.button_handle)})
         control->raise();
 }
 
 void keep_winners_in_view(const widgets::WindowParts& window) {
-    const app::Controls& c = window.controls;
-    app::TransparentLabel* names = c.winners;
+    const widgets::Controls& c = window.controls;
+    widgets::TransparentLabel* names = c.winners;
     // The label asks for its room whenever it lays out its lines, several times a frame while
     // the names roll: the controls are taken once.
     const std::array<const QWidget*, 3> row = {c.selector, c.level_caption, c.progress};
     const std::array<const QWidget*, 2> prize = {c.prize_picture, c.prize_name};
     names->set_line_room([window, names, row, prize] {
         const QRect label = names->geometry();
-        app::LineRoom room;
+        board::LineRoom room;
         room.left = -label.left();
         room.right = window.widget.width() - label.left();
         // The row of the level selector stays free, wherever it has been put below the names.
@@ -276,9 +276,9 @@ void keep_winners_in_view(const widgets::WindowParts& window) {
     // Winners that cannot all go beside the prize picture are shown over it, whole: the names go
     // in front of it, the picture veiled so they read on it, until they leave its place again.
     QObject::connect(
-        names, &app::TransparentLabel::keep_clear_covered, &window.widget,
+        names, &widgets::TransparentLabel::keep_clear_covered, &window.widget,
         [window, names](bool covered) {
-            app::PictureBox* picture = window.controls.prize_picture;
+            widgets::PictureBox* picture = window.controls.prize_picture;
             QWidget* name = window.controls.prize_name;
             if (covered) {
                 picture->stackUnder(names);
@@ -298,11 +298,11 @@ void install_layout_editing(const widgets::WindowParts& window) {
 }
 
 void drag_to_move(const widgets::WindowParts& window, QWidget* pressed, QPoint press_global) {
-    const app::Controls& c = window.controls;
+    const widgets::Controls& c = window.controls;
     const std::optional<DragRow> row = row_of(c, pressed);
     if (!row) return;
     for (QWidget* moved : row->moves) {
-        app::interactive_move(moved, press_global);
+        widgets::interactive_move(moved, press_global);
         if (window.actions.quitting()) return;  // the program ended during the drag
     }
 

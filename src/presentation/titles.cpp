@@ -16,8 +16,8 @@
 namespace tirabel::presentation {
 
 void restore_titles(const widgets::WindowParts& window) {
-    app::set_text_bytes(window.controls.main_title, window.config.read(store::kMainTitle));
-    app::set_text_bytes(window.controls.subtitle, window.config.read(store::kSubtitle));
+    widgets::set_text_bytes(window.controls.main_title, window.config.read(store::kMainTitle));
+    widgets::set_text_bytes(window.controls.subtitle, window.config.read(store::kSubtitle));
 }
 
 void apply_title_override(const widgets::WindowParts& window) {
@@ -27,10 +27,10 @@ void apply_title_override(const widgets::WindowParts& window) {
     if (file.status != store::ReadStatus::ok) return;
     QWidget* title = window.controls.main_title;
     if (!file.bytes.empty()) {
-        app::set_text_bytes(title, file.bytes);
+        widgets::set_text_bytes(title, file.bytes);
         return;
     }
-    app::set_widget_text(title, QStringLiteral("请在这里写入公司名称"));
+    widgets::set_widget_text(title, QStringLiteral("请在这里写入公司名称"));
     window.platform.dialogs.message(QStringLiteral("请写入公司名称"));
 }
 
@@ -40,9 +40,9 @@ namespace {
 std::optional<std::string> ask_title(const widgets::WindowParts& window, const store::ConfigKey& key,
                                      const QString& prompt) {
     const std::string stored = window.config.read(key);
-    const auto entered = window.platform.dialogs.input_text(prompt, prompt, app::to_qstring(stored));
+    const auto entered = window.platform.dialogs.input_text(prompt, prompt, widgets::to_qstring(stored));
     if (!entered) return std::nullopt;
-    return app::to_gbk(*entered);
+    return widgets::to_gbk(*entered);
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ void change_main_title(const widgets::WindowParts& window) {
     if (!entered) return;
     // The hidden box 编辑框1 holds the new title; every later write takes it from there.
     QWidget* holder = window.controls.title_holder;
-    app::set_text_bytes(holder, *entered);
-    const std::string title = app::text_bytes(holder);
+    widgets::set_text_bytes(holder, *entered);
+    const std::string title = widgets::text_bytes(holder);
     window.config.write(store::kMainTitle, title);
     window.config.mark_hidden();
     // cjini.txt is rewritten only when it is there, and then it holds exactly the new title.
@@ -63,13 +63,13 @@ void change_main_title(const widgets::WindowParts& window) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(text::long_path(override_file), ec))
         store::write_file_atomically(override_file, title);
-    app::set_text_bytes(window.controls.main_title, title);
+    widgets::set_text_bytes(window.controls.main_title, title);
 }
 
 void change_subtitle(const widgets::WindowParts& window) {
     const auto entered = ask_title(window, store::kSubtitle, QStringLiteral("请输入副标题"));
     if (!entered) return;
-    app::set_text_bytes(window.controls.subtitle, *entered);
+    widgets::set_text_bytes(window.controls.subtitle, *entered);
     window.config.write(store::kSubtitle, *entered);
     window.config.mark_hidden();
 }

@@ -14,7 +14,7 @@
 #include "widgets/picture_box.h"
 #include "widgets/transparent_label.h"
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 namespace names {
 
@@ -77,4 +77,4 @@ std::vector<NamedControl> Controls::named() const {
     return all;
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

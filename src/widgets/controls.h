@@ -21,7 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 class ImageButton;
 class PictureBox;
@@ -148,4 +148,4 @@ struct Controls {
     std::vector<NamedControl> named() const;
 };
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -85,4 +85,4 @@ void ImageButton::keyReleaseEvent(QKeyEvent* event) {
     QAbstractButton::keyReleaseEvent(event);
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QImage>
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 // A button that shows a picture as its face. It takes the keyboard focus, and Space or Enter
 // press it, so a presenter can run the draw from the keyboard. Page Down and Page Up press it as
@@ -30,4 +30,4 @@ private:
     QImage sharper_pressed_face_;
 };
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

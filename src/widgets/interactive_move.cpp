@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 namespace {
 
 class MoveTracker : public QObject {
@@ -72,4 +72,4 @@ void interactive_move(QWidget* control, QPoint press_global) {
     tracker.run();
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

@@ -9,7 +9,7 @@
 
 #include "platform/painting.h"
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 namespace {
 
@@ -123,7 +123,7 @@ QSize PictureBox::showable_size() const {
     const qreal scale = picture_scale(natural_);
     QSize limit(4096, 4096);
     if (auto* screen = this->screen()) limit = screen->size().expandedTo(QSize(1024, 768));
-    return device_size(size(), scale).boundedTo(limit * scale).expandedTo(QSize(1, 1));
+    return platform::device_size(size(), scale).boundedTo(limit * scale).expandedTo(QSize(1, 1));
 }
 
 void PictureBox::decode() {
@@ -163,4 +163,4 @@ void PictureBox::paintEvent(QPaintEvent* event) {
             p.drawImage(QPointF(x, y), image);
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QWidget>
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 // Decodes picture bytes, scaling very large pictures down while decoding so a huge header
 // cannot exhaust memory: to fit `max_size`, or with Qt::IgnoreAspectRatio each side on its own
@@ -66,4 +66,4 @@ private:
     mutable QImage veiled_;  // the painted picture under the veil; null until painted so
 };
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

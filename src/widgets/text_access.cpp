@@ -11,7 +11,7 @@
 #include "text/codec.h"
 #include "widgets/transparent_label.h"
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 namespace {
 constexpr const char* kBytesProperty = "tirabel_bytes";
 constexpr const char* kShownProperty = "tirabel_shown";
@@ -71,4 +71,4 @@ void set_text_bytes(QWidget* w, std::string_view gbk) {
     }
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 QString to_qstring(std::string_view gbk);
 std::string to_gbk(const QString& text);
@@ -23,4 +23,4 @@ void set_text_bytes(QWidget* w, std::string_view gbk);
 QString widget_text(const QWidget* w);
 void set_widget_text(QWidget* w, const QString& text);
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

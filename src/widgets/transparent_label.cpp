@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <unordered_map>
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 TransparentLabel::TransparentLabel(QWidget* parent) : QLabel(parent) {
     setAutoFillBackground(false);
@@ -201,4 +201,4 @@ void TransparentLabel::show_text(const QString& text) {
     if (!changed.isEmpty()) update(changed & rect());
 }
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

@@ -11,7 +11,7 @@
 
 #include "board/winners_board.h"
 
-namespace tirabel::app {
+namespace tirabel::widgets {
 
 using board::LineRoom;
 
@@ -103,4 +103,4 @@ private:
     bool refit_pending_ = false;
 };
 
-}  // namespace tirabel::app
+}  // namespace tirabel::widgets

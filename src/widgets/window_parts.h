@@ -36,7 +36,7 @@ protected:
 struct WindowParts {
     // The window as a widget: the parent of what opens over it, its size and its screen.
     QWidget& widget;
-    const app::Controls& controls;
+    const widgets::Controls& controls;
     store::ConfigFile& config;
     platform::Platform& platform;
     const std::filesystem::path& run_directory;

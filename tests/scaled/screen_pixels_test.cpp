@@ -104,7 +104,7 @@ TEST_F(ScaledTest, PrizePictureWithThePixelsForItsBoxUsesThemAndASmallerOneStill
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        app::PictureBox box;
+        widgets::PictureBox box;
         box.resize(270, 220);
         box.set_picture_bytes(jpeg_bytes(c.picture));
         const qreal expected = c.pixels_per_point == 0 ? screen_ratio() : c.pixels_per_point;
@@ -123,11 +123,11 @@ TEST_F(ScaledTest, PrizePictureWithThePixelsForItsBoxUsesThemAndASmallerOneStill
 }
 
 TEST_F(ScaledTest, StartStopFacesAndPanelIconAreAsSharpAsTheScreen) {
-    app::ImageButton button;
+    widgets::ImageButton button;
     button.resize(199, 70);
     const QString face = QStringLiteral(":/faces/start.png");
-    button.set_face(app::builtin_picture(face), app::builtin_sharper_picture(face));
-    ASSERT_FALSE(app::builtin_sharper_picture(face).isNull());
+    button.set_face(platform::builtin_picture(face), platform::builtin_sharper_picture(face));
+    ASSERT_FALSE(platform::builtin_sharper_picture(face).isNull());
     const QImage shot = screen_pixels(button);
     // What the sharper face looks like at the button's size in pixels of the screen.
     QImage expected(shot.size(), QImage::Format_RGB32);
@@ -143,12 +143,12 @@ TEST_F(ScaledTest, StartStopFacesAndPanelIconAreAsSharpAsTheScreen) {
             difference += std::abs(qGray(shot.pixel(x, y)) - qGray(expected.pixel(x, y)));
     EXPECT_LT(difference / (shot.width() * shot.height()), 2.0) << "the face is not drawn from its sharper picture";
 
-    app::PictureBox icon;
+    widgets::PictureBox icon;
     icon.resize(16, 16);
     const QString panel = QStringLiteral(":/icons/panel.png");
-    icon.set_picture_image(app::builtin_picture(panel), app::builtin_sharper_picture(panel));
+    icon.set_picture_image(platform::builtin_picture(panel), platform::builtin_sharper_picture(panel));
     const QImage icon_shot = screen_pixels(icon);
-    const QImage sharper = app::builtin_sharper_picture(panel).convertToFormat(QImage::Format_ARGB32);
+    const QImage sharper = platform::builtin_sharper_picture(panel).convertToFormat(QImage::Format_ARGB32);
     if (screen_ratio() == 2.0) {
         // Its opaque pixels land one to one on the screen's.
         int wrong = 0;
@@ -159,8 +159,8 @@ TEST_F(ScaledTest, StartStopFacesAndPanelIconAreAsSharpAsTheScreen) {
     }
 }
 
-app::TransparentLabel* names_label(QWidget* parent, int points) {
-    auto* label = new app::TransparentLabel(parent);
+widgets::TransparentLabel* names_label(QWidget* parent, int points) {
+    auto* label = new widgets::TransparentLabel(parent);
     QFont font(QStringLiteral("Noto Serif CJK SC"));
     font.setPointSize(points);
     font.setBold(true);
@@ -184,7 +184,7 @@ TEST_F(ScaledTest, LinesCopiedFromTheirPicturesAreAsSharpAsLinesDrawn) {
     // Put together from pictures of their letters the first few times, copied whole from a
     // picture of the line once they keep coming round.
     QWidget parent;
-    app::TransparentLabel& label = *names_label(&parent, 22);
+    widgets::TransparentLabel& label = *names_label(&parent, 22);
     const QImage drawn = screen_pixels(label);
     const qint64 letters = label.kept_picture_bytes();
     QImage copied;
@@ -205,7 +205,7 @@ TEST_F(ScaledTest, NamesTooBigForTheGlyphCacheAreKeptFromTheirFirstDrawingAndSho
     // The names' design size at this scale: past Qt's glyph cache, whose letters it would draw
     // from their outlines at every frame.
     QWidget parent;
-    app::TransparentLabel& label = *names_label(&parent, 36);
+    widgets::TransparentLabel& label = *names_label(&parent, 36);
     const QImage first = screen_pixels(label);
     EXPECT_GT(label.kept_picture_bytes(), 0) << "the letters are not kept from their first drawing";
     EXPECT_GT(ink_of(first), 4000) << "the names do not show";
@@ -224,7 +224,7 @@ QImage yellow_part(const QImage& shot) {
 TEST_F(ScaledTest, ANameKeptFromItsLettersLooksLikeTheNameDrawnWhole) {
     // Its picture is put together from pictures of its letters, each on the nearest pixel.
     QWidget parent;
-    app::TransparentLabel& label = *names_label(&parent, 36);
+    widgets::TransparentLabel& label = *names_label(&parent, 36);
     label.setText(QStringLiteral("A0246 参会嘉宾246 gjpqy"));
     const QImage kept = yellow_part(screen_pixels(label));
     // The same line drawn whole by Qt at the screen's pixels.

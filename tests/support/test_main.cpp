@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     // The built-in faces and sounds sit in a static library: register them as the program does.
-    tirabel::app::init_resources();
+    tirabel::platform::init_resources();
     return RUN_ALL_TESTS();
 }

@@ -124,7 +124,7 @@ TEST_F(CelebrationTest, FireworksAddLightAndNeverDarkenTheScreen) {
 }
 
 TEST_F(CelebrationTest, TheLightIsKeptLowBehindTheWinnersNames) {
-    auto* names = c<app::TransparentLabel>("透明标签_中奖人");
+    auto* names = c<widgets::TransparentLabel>("透明标签_中奖人");
     set_text("透明标签_中奖人", "A1 张伟\r\nB2 王芳\r\nC3 李娜");
     names->show();
     const QRect text = names->text_bounds().translated(names->mapTo(window.get(), QPoint(0, 0)));
@@ -312,9 +312,9 @@ TEST_F(CelebrationTest, WithEffectsDisabledNothingOpensAndNothingIsWritten) {
     c<QComboBox>("组合框1")->setCurrentIndex(0);
     console::select_level(*window);
     tp.clock.on_process_events([this](int call) {
-        if (call == 0) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == 0) c<widgets::ImageButton>("超级按钮_停止")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(window->draw_state().next_winner_number, 2);
     EXPECT_FALSE(window->celebration_open());
     EXPECT_FALSE(fs::exists(dir.file("cache")));

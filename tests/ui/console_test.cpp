@@ -94,7 +94,7 @@ TEST_F(ConsoleTest, SavingWritesExactlyThePanelKeysAndRefillsTheSelector) {
     ASSERT_EQ(s->count(), 3);
     EXPECT_EQ(s->itemText(1), QStringLiteral("二等奖"));
     EXPECT_EQ(s->currentIndex(), -1);
-    EXPECT_FALSE(c<app::PictureBox>("图片框_奖品")->has_picture());
+    EXPECT_FALSE(c<widgets::PictureBox>("图片框_奖品")->has_picture());
     EXPECT_FALSE(w("外形框1")->isVisible());
     EXPECT_EQ(tp.dialogs.messages(), QStringList{"设置完毕！抽奖过程中，请不要再修改奖项设置！"});
 }
@@ -207,7 +207,7 @@ TEST_F(ConsoleTest, SavingAppliesThePictureBoxSize) {
 TEST_F(ConsoleTest, SavingTakesThePictureOffUntilALevelIsChosen) {
     dir.write("奖品图片/2.jpg", jpeg_bytes().toStdString());
     choose("一等奖");
-    auto* picture = c<app::PictureBox>("图片框_奖品");
+    auto* picture = c<widgets::PictureBox>("图片框_奖品");
     ASSERT_TRUE(picture->has_picture());
     panel().save_settings();
     EXPECT_FALSE(picture->has_picture());
@@ -244,7 +244,7 @@ TEST_F(ConsoleTest, CloseMarkHidesThePanelAndKeepsTheTypedFields) {
 TEST_F(ConsoleTest, PictureMarksFollowTheFiles) {
     console::refresh_picture_marks(*window);
     for (int k = 1; k <= 8; ++k)
-        EXPECT_EQ(window->findChild<QPushButton*>(app::names::browse_picture(k))->text(),
+        EXPECT_EQ(window->findChild<QPushButton*>(widgets::names::browse_picture(k))->text(),
                   QStringLiteral("《无"));
     dir.make_folder("奖品图片");
     dir.write("source.jpg", jpeg_bytes().toStdString());

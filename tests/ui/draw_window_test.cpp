@@ -37,7 +37,7 @@ protected:
     void stop_at_frame(int frame) {
         const int base = tp.clock.process_events_calls();
         tp.clock.on_process_events([this, frame, base](int call) {
-            if (call - base + 1 == frame) c<app::ImageButton>("超级按钮_停止")->click();
+            if (call - base + 1 == frame) c<widgets::ImageButton>("超级按钮_停止")->click();
         });
     }
     QStringList winner_lines() {
@@ -55,12 +55,12 @@ TEST_F(DrawWindowTest, StartRollsAndStopFixesTheBatch) {
             EXPECT_EQ(winner_lines().size(), 5);
             EXPECT_EQ(text("透明标签_恭喜"), "");
             EXPECT_EQ(w("透明标签_中奖人")->height(),
-                      static_cast<int>(app::font_points(w("透明标签_中奖人")->font()) * 1.8) * 5);
+                      static_cast<int>(platform::font_points(w("透明标签_中奖人")->font()) * 1.8) * 5);
             checked_rolling = true;
         }
-        if (call == 2) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == 2) c<widgets::ImageButton>("超级按钮_停止")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_TRUE(checked_rolling);
 
     EXPECT_FALSE(w("超级按钮_开始")->isHidden());
@@ -109,7 +109,7 @@ TEST_F(DrawWindowTest, SpreadsheetSavedAsUnicodeTextIsOneEntryARow) {
     c<QComboBox>("组合框1")->setCurrentIndex(0);
     console::select_level(*window);
     stop_at_frame(2);
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
 
     const QStringList winners = winner_lines();
     ASSERT_EQ(winners.size(), 5);
@@ -123,12 +123,12 @@ TEST_F(DrawWindowTest, SpreadsheetSavedAsUnicodeTextIsOneEntryARow) {
 
 TEST_F(DrawWindowTest, QuotaEndsTheSecondBatchAndThenTheLevelCloses) {
     stop_at_frame(1);
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     stop_at_frame(1);
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(winner_lines().size(), 2);  // 5 + 2 = quota 7
     EXPECT_EQ(text("透明标签_抽取进度"), "一等奖 已抽取7名");
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(tp.dialogs.messages(), QStringList{"本奖项抽取完毕"});
     EXPECT_EQ(tp.dialogs.captions(ScriptedDialogs::Kind::Message), QStringList{"信息提示"});
     console::select_level(*window);
@@ -137,7 +137,7 @@ TEST_F(DrawWindowTest, QuotaEndsTheSecondBatchAndThenTheLevelCloses) {
 
 TEST_F(DrawWindowTest, ForfeitThroughTheMenuAddsTheNoteAndFreesAPlace) {
     stop_at_frame(1);
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     const QStringList batch = winner_lines();
     ASSERT_EQ(batch.size(), 5);
     tp.dialogs.answer_ok_cancel(true);
@@ -157,7 +157,7 @@ TEST_F(DrawWindowTest, ForfeitThroughTheMenuAddsTheNoteAndFreesAPlace) {
 
 TEST_F(DrawWindowTest, ASecondForfeitIsNotedAfterItsOwnWinnerInTheFileAndInTheHiddenBox) {
     stop_at_frame(1);
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     const QStringList batch = winner_lines();
     ASSERT_EQ(batch.size(), 5);
     for (int i = 0; i < 2; ++i) {
@@ -183,7 +183,7 @@ TEST_F(DrawWindowTest, CelebrationOpensOverTheWindowAndClosesAfterItsWait) {
     c<QCheckBox>("选择框_禁用特效")->setChecked(false);
     bool seen = false;
     tp.clock.on_process_events([this, &seen](int call) {
-        if (call == 0) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == 0) c<widgets::ImageButton>("超级按钮_停止")->click();
         if (call == 1) {
             seen = window->celebration_open();
             // The overlay lets the mouse through to Start.
@@ -191,7 +191,7 @@ TEST_F(DrawWindowTest, CelebrationOpensOverTheWindowAndClosesAfterItsWait) {
                             ->testAttribute(Qt::WA_TransparentForMouseEvents));
         }
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_TRUE(seen);
     EXPECT_FALSE(window->celebration_open());
     EXPECT_GE(tp.clock.tick_ms(), 4000u);
@@ -223,7 +223,7 @@ TEST_F(DrawWindowTest, StartDuringTheCelebrationEndsItsMovieAndSoundAtOnce) {
                 EXPECT_NE(last_clip_call().rfind("clip:", 0), 0u) << "its sound plays on";
             }
             rolling = false;
-            c<app::ImageButton>("超级按钮_停止")->click();
+            c<widgets::ImageButton>("超级按钮_停止")->click();
             return;
         }
         auto* effects = window->findChild<presentation::EffectsWindow*>();
@@ -236,9 +236,9 @@ TEST_F(DrawWindowTest, StartDuringTheCelebrationEndsItsMovieAndSoundAtOnce) {
         if (starts == kDraws) return;
         ++starts;
         rolling = true;
-        c<app::ImageButton>("超级按钮_开始")->click();
+        c<widgets::ImageButton>("超级按钮_开始")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(celebrations, kDraws);
     EXPECT_GE(sound_movies, 1) << "no movie with sound among the draws: choose another seed";
     EXPECT_TRUE(window->findChildren<presentation::EffectsWindow*>().isEmpty());
@@ -248,7 +248,7 @@ TEST_F(DrawWindowTest, StartDuringTheCelebrationEndsItsMovieAndSoundAtOnce) {
 TEST_F(DrawWindowTest, CommandsUsedWhileRollingActOnTheRunningDraw) {
     // First batch: winners 1 to 5 of 一等奖.
     stop_at_frame(1);
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     // Second draw: while it rolls, the operator forfeits the last winner and reopens the
     // settings panel; the batch fixed after Stop continues from the lowered winner number.
     tp.dialogs.answer_ok_cancel(true);
@@ -258,9 +258,9 @@ TEST_F(DrawWindowTest, CommandsUsedWhileRollingActOnTheRunningDraw) {
             window->run_menu_command(app::MenuCommand::Forfeit);
             window->settings_panel().show_panel();
         }
-        if (call == base + 1) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == base + 1) c<widgets::ImageButton>("超级按钮_停止")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(winner_lines().size(), 3);  // places 5, 6 and 7 of a quota of 7
     EXPECT_EQ(text("透明标签_抽取进度"), "一等奖 已抽取7名");
     EXPECT_TRUE(w("外形框1")->isVisible());
@@ -277,7 +277,7 @@ TEST_F(DrawWindowTest, HugeBatchWithRepeatsOnATinyPoolEnds) {
     c<QCheckBox>("选择框_是否允许重复抽奖")->setChecked(true);
     console::select_level(*window);
     stop_at_frame(1);
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(window->draw_state().next_winner_number, quota + 1);
     EXPECT_EQ(pool.size(), 40u);
     QApplication::processEvents();
@@ -310,7 +310,7 @@ TEST_F(DrawWindowTest, ABoxOpenedWhileFixingFindsEveryWinnerSoFarOnTheScreen) {
         mirrored_lines = static_cast<int>(c<QPlainTextEdit>("结果")->toPlainText().count('\n'));
     });
     stop_at_frame(1);
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     ASSERT_EQ(tp.dialogs.messages(), QStringList{QStringLiteral("参与抽奖名单已经抽取完毕！")});
     EXPECT_EQ(shown_lines, entries);
     EXPECT_EQ(mirrored_lines, entries);
@@ -325,7 +325,7 @@ namespace {
 // A presenter's remote held down: each repeat comes as a release and a press at one moment, the
 // press flagged as a repeat when Qt saw it coming, unflagged when the program was too busy to.
 TEST(ImageButtonKeys, ARemotesButtonPressesOnceForEachPressHoweverLongItIsHeld) {
-    app::ImageButton button;
+    widgets::ImageButton button;
     int clicks = 0;
     QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
     auto send = [&](QEvent::Type type, int key, quint64 at, bool repeat = false) {

@@ -92,7 +92,7 @@ TEST_F(ExitResetTest, ExitFromInsideARollingDrawFixesNoWinners) {
     tp.clock.on_process_events([this](int call) {
         if (call == 3) window->run_menu_command(app::MenuCommand::Exit);  // answered OK
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(tp.shell.end_program_calls(), 1);
     EXPECT_EQ(tp.clock.process_events_calls(), 4) << "the rolling went on after the exit";
     EXPECT_EQ(window->draw_state().next_winner_number, 1);
@@ -106,9 +106,9 @@ TEST_F(ExitResetTest, CancelledExitLetsTheDrawGoOn) {
     tp.dialogs.answer_ok_cancel(false);
     tp.clock.on_process_events([this](int call) {
         if (call == 1) window->close();
-        if (call == 3) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == 3) c<widgets::ImageButton>("超级按钮_停止")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(tp.shell.end_program_calls(), 0);
     EXPECT_EQ(window->draw_state().next_winner_number, 3);
 }
@@ -153,9 +153,9 @@ TEST_F(ExitResetTest, WinnersNotInTheFileAreSettledWithTheOperatorBeforeTheEnd) 
         std::filesystem::create_directory(dir.file("抽奖结果.txt"));
         const int before = tp.clock.process_events_calls();
         tp.clock.on_process_events([this, before](int call) {
-            if (call == before + 2) c<app::ImageButton>("超级按钮_停止")->click();
+            if (call == before + 2) c<widgets::ImageButton>("超级按钮_停止")->click();
         });
-        c<app::ImageButton>("超级按钮_开始")->click();
+        c<widgets::ImageButton>("超级按钮_开始")->click();
         tp.clock.on_process_events({});
         ASSERT_EQ(window->draw_state().next_winner_number, 3);
         ASSERT_FALSE(window->results_log().file_complete());
@@ -199,9 +199,9 @@ TEST_F(ExitResetTest, WinnersTheFileCouldNotTakeAreWrittenOnceItIsFreeWithoutANe
     choose_first_level();
     std::filesystem::create_directory(dir.file("抽奖结果.txt"));
     tp.clock.on_process_events([this](int call) {
-        if (call == 2) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == 2) c<widgets::ImageButton>("超级按钮_停止")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     tp.clock.on_process_events({});
     ASSERT_TRUE(window->results_log().behind());
     QTest::qWait(1500);
@@ -222,10 +222,10 @@ TEST_F(ExitResetTest, MinimiseLeavesADrawRunningAndStopWorksAfterwards) {
         }
         if (call == 4) {
             window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-            c<app::ImageButton>("超级按钮_停止")->click();
+            c<widgets::ImageButton>("超级按钮_停止")->click();
         }
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     // Four frames before Stop, each with its tick, minimised or not.
     EXPECT_EQ(tp.audio.count("tick"), 4) << "the draw stopped rolling when minimised";
     EXPECT_EQ(window->draw_state().next_winner_number, 3);

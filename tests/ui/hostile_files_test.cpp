@@ -90,7 +90,7 @@ TEST_F(HostileFilesTest, NeitherWaitedOnNorReadIntoMemory) {
              make_device_link(dir.file("奖品图片/1.jpg"));
          },
          [this] { console::load_prize_picture(*window, 1); },
-         [this] { EXPECT_TRUE(c<app::PictureBox>("图片框_奖品")->picture_bytes().isEmpty()); }},
+         [this] { EXPECT_TRUE(c<widgets::PictureBox>("图片框_奖品")->picture_bytes().isEmpty()); }},
         {"a FIFO as the results file", "抽奖结果.txt", [this] { make_fifo(dir.file("抽奖结果.txt")); }, [] {},
          [this] {
              console::ResultsWindow page(*window, QRect(0, 0, 1024, 768));

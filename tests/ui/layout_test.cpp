@@ -137,9 +137,9 @@ TEST_F(LayoutTest, DragDuringARollingDrawPausesItUntilTheRelease) {
     const QPoint before = w("透明标签_主标题")->pos();
     tp.clock.on_process_events([&](int call) {
         if (call == 1) drag(w("透明标签_主标题"), QPoint(10, 10));
-        if (call == 3) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == 3) c<widgets::ImageButton>("超级按钮_停止")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     EXPECT_EQ(w("透明标签_主标题")->pos(), before + QPoint(10, 10));
     EXPECT_EQ(stored("标签1左边"), w("透明标签_主标题")->x());
     EXPECT_EQ(window->draw_state().next_winner_number, 2) << "the draw did not go on after the drag";

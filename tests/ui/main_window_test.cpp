@@ -41,7 +41,7 @@ TEST_F(MainWindowTest, ControlsStandAtTheirDesignPlaces) {
         {"透明标签_恭喜", "QLabel", {8, 265, 976, 70}, false, ""},
         {"透明标签_中奖人", "QLabel", {64, 340, 920, 70}, true, ""},
         {"透明标签_奖品名称", "QLabel", {728, 400, 270, 0}, false, ""},
-        {"图片框_奖品", "tirabel::app::PictureBox", {728, 440, 270, 220}, true, ""},
+        {"图片框_奖品", "tirabel::widgets::PictureBox", {728, 440, 270, 220}, true, ""},
         {"透明标签_奖项等级", "QLabel", {51, 704, 125, 30}, true, "选择奖项等级："},
         {"组合框1", "QComboBox", {180, 704, 108, 30}, true, ""},
         {"透明标签_抽取进度", "QLabel", {296, 704, 40, 30}, true, ""},
@@ -78,9 +78,9 @@ TEST_F(MainWindowTest, ControlsStandAtTheirDesignPlaces) {
 // the table would escape the check altogether.
 TEST_F(MainWindowTest, TypedControlsAreTheNamedOnes) {
     make_window();
-    const std::vector<app::NamedControl> named = window->controls().named();
+    const std::vector<widgets::NamedControl> named = window->controls().named();
     QStringList listed;
-    for (const app::NamedControl& c : named) {
+    for (const widgets::NamedControl& c : named) {
         SCOPED_TRACE(c.name.toStdString());
         ASSERT_NE(c.widget, nullptr);
         EXPECT_EQ(c.widget->objectName(), c.name);
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, TypedControlsAreTheNamedOnes) {
 TEST_F(MainWindowTest, DesignFontsAreSizedInPoints) {
     make_window();
     // At 96 dpi the 64-pixel main title is 48 points.
-    const double dpi = app::logical_dpi();
+    const double dpi = platform::logical_dpi();
     const struct {
         const char* name;
         int pixels;
@@ -121,11 +121,12 @@ TEST_F(MainWindowTest, DesignFontsAreSizedInPoints) {
                  {"透明标签_奖项等级", 19, false}};
     for (const auto& f : fonts) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(app::font_points(w(f.name)->font()), static_cast<int>(std::lround(f.pixels * 72.0 / dpi)));
+        EXPECT_EQ(platform::font_points(w(f.name)->font()),
+                  static_cast<int>(std::lround(f.pixels * 72.0 / dpi)));
         EXPECT_EQ(w(f.name)->font().bold(), f.bold);
     }
     if (dpi == 96.0) {
-        EXPECT_EQ(app::font_points(w("透明标签_主标题")->font()), 48);
+        EXPECT_EQ(platform::font_points(w("透明标签_主标题")->font()), 48);
     }
 }
 

@@ -58,14 +58,14 @@ protected:
     // Draws the batch, stopping at the first frame; `seen` runs when each message comes up.
     void draw(std::function<void(const ScriptedDialogs::Call&)> seen) {
         tp.dialogs.set_modal_hook(std::move(seen));
-        tp.clock.on_process_events([this](int) { c<app::ImageButton>("超级按钮_停止")->click(); });
-        c<app::ImageButton>("超级按钮_开始")->click();
+        tp.clock.on_process_events([this](int) { c<widgets::ImageButton>("超级按钮_停止")->click(); });
+        c<widgets::ImageButton>("超级按钮_开始")->click();
     }
 
     // Where each line the board shows draws (the winners, and a line that counts them where
     // not all have a place), on the screen.
     std::vector<QRect> winners_on_screen() const {
-        auto* names = c<app::TransparentLabel>("透明标签_中奖人");
+        auto* names = c<widgets::TransparentLabel>("透明标签_中奖人");
         std::vector<QRect> lines;
         for (qint64 i = 0; i < names->shown_lines().size(); ++i) {
             const QRect bounds = names->line_bounds(i);

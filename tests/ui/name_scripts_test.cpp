@@ -22,7 +22,7 @@ class ProgramSubstitutes {
 public:
     ProgramSubstitutes() {
         for (const QString& family : QFont::substitutions()) before_[family] = QFont::substitutes(family);
-        app::register_font_substitutes();
+        platform::register_font_substitutes();
     }
     ~ProgramSubstitutes() {
         for (const QString& family : QFont::substitutions()) QFont::removeSubstitutions(family);
@@ -59,7 +59,7 @@ TEST_F(NameScriptsTest, EveryCharacterOfANameIsDrawnByAFaceTheBoardsFontStandsFo
     const ProgramSubstitutes substitutes;
     write_gbk("抽奖号码库.txt", "A10001\t王小明\t研发部\r\n");
     ASSERT_TRUE(start(QSize(1366, 768)));
-    const QFont board = c<app::TransparentLabel>("透明标签_中奖人")->shown_font();
+    const QFont board = c<widgets::TransparentLabel>("透明标签_中奖人")->shown_font();
 
     const struct {
         const char* script;
@@ -89,7 +89,7 @@ TEST_F(NameScriptsTest, EveryCharacterOfANameIsDrawnByAFaceTheBoardsFontStandsFo
         {"the board's face", board.family()},
         {"黑体", QStringLiteral("黑体")},
         {"幼圆", QStringLiteral("幼圆")},
-        {"the interface face", app::ui_font_family()},
+        {"the interface face", platform::ui_font_family()},
     };
     for (const auto& face : faces) {
         QFont font = board;

@@ -49,13 +49,13 @@ TEST(PictureBytes, DecodeOnlyWhatCanBeShownAndNeverHuge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage image = app::decode_picture(c.bytes);
+        const QImage image = widgets::decode_picture(c.bytes);
         EXPECT_EQ(!image.isNull(), c.picture);
         if (!image.isNull()) {
             EXPECT_LE(image.width(), 4096);
             EXPECT_LE(image.height(), 4096);
         }
-        app::PictureBox box;
+        widgets::PictureBox box;
         box.resize(270, 220);
         box.set_picture_bytes(c.bytes);
         EXPECT_EQ(box.picture_bytes(), c.bytes);
@@ -78,7 +78,7 @@ QByteArray photo_with_white_corner(QSize size) {
 }
 
 TEST(PictureBox, ShowsTheTopLeftCornerOfAHugePhotoAtItsNaturalSize) {
-    app::PictureBox box;
+    widgets::PictureBox box;
     box.resize(270, 220);
     box.show();
     box.set_picture_bytes(photo_with_white_corner(QSize(7000, 6000)));
@@ -101,7 +101,7 @@ TEST(PictureBox, TilesFromItsCornerAndPaintsOnlyWhatIsAsked) {
     QImage tile(270, 220, QImage::Format_RGB32);
     for (int y = 0; y < tile.height(); ++y)
         for (int x = 0; x < tile.width(); ++x) tile.setPixel(x, y, qRgb(x % 256, y, (x / 256) * 100 + 50));
-    app::PictureBox box;
+    widgets::PictureBox box;
     box.set_picture_image(tile);
 
     const struct {
@@ -132,7 +132,7 @@ TEST(PictureBox, TilesFromItsCornerAndPaintsOnlyWhatIsAsked) {
 
 TEST(TransparentLabel, PartOfTheLabelRepaintedAloneLooksTheSameAsInTheWhole) {
     // A batch of winners, squeezed below the font's own line spacing.
-    app::TransparentLabel label;
+    widgets::TransparentLabel label;
     label.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 30));
     label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label.set_text_colour(QColor(255, 255, 0));

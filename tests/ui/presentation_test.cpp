@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(start());
         tp.dialogs.clear_calls();
     }
-    app::TransparentLabel* label(const char* name) const { return c<app::TransparentLabel>(name); }
+    widgets::TransparentLabel* label(const char* name) const { return c<widgets::TransparentLabel>(name); }
     bool checked(const char* item) const {
         return window->popup_menu()->findChild<QAction*>(QString::fromUtf8(item))->isChecked();
     }
@@ -78,7 +78,7 @@ TEST_F(PresentationTest, TitleChangesStoreTheTextAndRewriteOnlyAnExistingOverrid
                   main ? QStringLiteral("存的主标题") : QStringLiteral("某某公司现场抽奖仪式"));
         if (c.entered) {
             EXPECT_EQ(QString::fromStdString(text(c.label)), *c.entered);
-            EXPECT_EQ(window->config().read("zbt", c.key, "<none>"), app::to_gbk(*c.entered));
+            EXPECT_EQ(window->config().read("zbt", c.key, "<none>"), widgets::to_gbk(*c.entered));
         } else {
             EXPECT_EQ(text(c.label), shown_before);
             EXPECT_EQ(dir.read("peizhi.a"), config_before);
@@ -104,9 +104,9 @@ TEST_F(PresentationTest, ConfirmedFontGoesOnTheLabelIsStoredAndOpensTheNextDialo
     tp.dialogs.answer_font(choice);
     window->run_menu_command(app::MenuCommand::FontMainTitle);
 
-    app::TransparentLabel* title = label("透明标签_主标题");
+    widgets::TransparentLabel* title = label("透明标签_主标题");
     EXPECT_EQ(title->font().family(), QStringLiteral("黑体"));
-    EXPECT_EQ(app::font_points(title->font()), 12);
+    EXPECT_EQ(platform::font_points(title->font()), 12);
     EXPECT_TRUE(title->font().bold());
     EXPECT_TRUE(title->font().underline());
     EXPECT_EQ(title->text_colour(), QColor(1, 2, 3));
@@ -142,7 +142,7 @@ TEST_F(PresentationTest, CancelledFontStillStoresTheLabelsFontAndFitsItsHeight) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        app::TransparentLabel* l = label(c.label);
+        widgets::TransparentLabel* l = label(c.label);
         QFont f = l->font();
         f.setPointSize(c.points);
         l->setFont(f);
@@ -152,7 +152,7 @@ TEST_F(PresentationTest, CancelledFontStillStoresTheLabelsFontAndFitsItsHeight) 
         tp.dialogs.answer_font(std::nullopt);
         window->run_menu_command(c.item);
 
-        EXPECT_EQ(app::font_points(l->font()), c.points);
+        EXPECT_EQ(platform::font_points(l->font()), c.points);
         EXPECT_EQ(l->text_colour(), QColor(10, 20, 30));
         const std::string prefix = c.prefix;
         EXPECT_EQ(config_value("yanse", (prefix + "字体").c_str()), f.family().toStdString());
@@ -175,9 +175,9 @@ TEST_F(PresentationTest, StoredFontsComeBackAtTheNextStart) {
     tp.dialogs.answer_font(choice);
     window->run_menu_command(app::MenuCommand::FontWinners);
     ASSERT_TRUE(start());
-    app::TransparentLabel* winners = label("透明标签_中奖人");
+    widgets::TransparentLabel* winners = label("透明标签_中奖人");
     EXPECT_EQ(winners->font().family(), QStringLiteral("黑体"));
-    EXPECT_EQ(app::font_points(winners->font()), 40);
+    EXPECT_EQ(platform::font_points(winners->font()), 40);
     EXPECT_FALSE(winners->font().italic()) << "only face, size and colour are stored";
     EXPECT_EQ(winners->text_colour(), QColor(0, 128, 255));
 }

@@ -60,7 +60,7 @@ TEST_F(ResultsWindowTest, PageCoversTheScreenWithTitleAndTextOutsideItsBorders) 
     QWidget* title = part(*page, "透明标签_中奖结果");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->geometry(), QRect(0, 5, 1024, 128));
-    EXPECT_EQ(app::widget_text(title), QStringLiteral("某某公司年会抽奖结果"));
+    EXPECT_EQ(widgets::widget_text(title), QStringLiteral("某某公司年会抽奖结果"));
 
     QPlainTextEdit* box = text_box(*page);
     ASSERT_NE(box, nullptr);
@@ -156,9 +156,9 @@ TEST_F(ResultsWindowTest, FieldsOfTheWinnersStandInAlignedColumnsInTheMiddle) {
 }
 
 TEST_F(ResultsWindowTest, TitleFollowsTheMainTitleAsShown) {
-    app::set_widget_text(w("透明标签_主标题"), QStringLiteral("今天的标题"));
+    widgets::set_widget_text(w("透明标签_主标题"), QStringLiteral("今天的标题"));
     auto page = open_page();
-    EXPECT_EQ(app::widget_text(part(*page, "透明标签_中奖结果")), QStringLiteral("今天的标题抽奖结果"));
+    EXPECT_EQ(widgets::widget_text(part(*page, "透明标签_中奖结果")), QStringLiteral("今天的标题抽奖结果"));
 }
 
 TEST_F(ResultsWindowTest, ScrollsOneLinePerTickAndStaysAtTheEnd) {
@@ -240,9 +240,9 @@ TEST_F(ResultsWindowTest, PageOpenedDuringADrawHoldsTheRollingUntilItCloses) {
             });
             window->run_menu_command(app::MenuCommand::ViewResults);
         }
-        if (call == 5) c<app::ImageButton>("超级按钮_停止")->click();
+        if (call == 5) c<widgets::ImageButton>("超级按钮_停止")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
 
     EXPECT_TRUE(page_was_open);
     EXPECT_EQ(ticks_at_close, ticks_at_open) << "the names rolled on behind the page";

@@ -99,7 +99,7 @@ TEST(TransparentLabelLines, MixedScriptLinesAreDrawnWholeInALabelTallEnoughForTh
         SCOPED_TRACE(c.what);
         QFont font(QString::fromUtf8(c.family));
         font.setPointSize(c.points);
-        app::TransparentLabel label;
+        widgets::TransparentLabel label;
         label.setFont(font);
         label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label.set_text_colour(Qt::yellow);
@@ -133,7 +133,7 @@ protected:
         p.setBrush(QPalette::Window, QBrush(grain));
         screen_.setPalette(p);
         screen_.setAutoFillBackground(true);
-        label_ = new app::TransparentLabel(&screen_);
+        label_ = new widgets::TransparentLabel(&screen_);
         label_->setGeometry(64, 40, 920, 20 * 36);
         QFont font(QStringLiteral("Noto Serif CJK SC"));
         font.setPixelSize(26);
@@ -147,7 +147,7 @@ protected:
 
     PaintLog painted_;  // where the label repaints
     QWidget screen_;
-    app::TransparentLabel* label_ = nullptr;
+    widgets::TransparentLabel* label_ = nullptr;
 };
 
 // Long and short names by turns, so a frame's names do not always cover the last frame's.
@@ -161,13 +161,13 @@ QString batch_of_names(int frame) {
 }
 
 TEST_F(RollingTest, EachFrameRepaintsOnlyTheNamesAndLeavesNoTrace) {
-    app::set_widget_text(label_, batch_of_names(0));
+    widgets::set_widget_text(label_, batch_of_names(0));
     QCoreApplication::processEvents();
     for (int frame = 1; frame <= 6; ++frame) {
         SCOPED_TRACE(frame);
         painted_.painted = QRegion();
         const QRect before = label_->text_bounds();
-        app::set_widget_text(label_, batch_of_names(frame));
+        widgets::set_widget_text(label_, batch_of_names(frame));
         QCoreApplication::processEvents();
         // The names are a third of the label's width: their old and new place is all that
         // changes.

@@ -79,7 +79,7 @@ TEST_F(StartupTest, WithoutConfigurationEveryFallbackApplies) {
     EXPECT_EQ(w("透明标签_按钮移动")->x(), 412 + 199);
     // fit_title_heights: floor(points x 1.8)
     EXPECT_EQ(w("透明标签_主标题")->height(),
-              static_cast<int>(app::font_points(w("透明标签_主标题")->font()) * 1.8));
+              static_cast<int>(platform::font_points(w("透明标签_主标题")->font()) * 1.8));
     EXPECT_FALSE(w("图片框_奖品")->isVisible());
 }
 
@@ -117,14 +117,14 @@ TEST_F(StartupTest, RestoresFieldsOptionsSelectorFontsPositionsAndTitles) {
     EXPECT_EQ(text("透明标签_主标题"), "主标题文字");
     EXPECT_EQ(text("透明标签_副标题"), "副标题文字");
     // Fonts: face, size and colour; the progress line and caption follow the subtitle colour.
-    auto* title = c<app::TransparentLabel>("透明标签_主标题");
+    auto* title = c<widgets::TransparentLabel>("透明标签_主标题");
     EXPECT_EQ(title->font().pointSize(), 30);
     EXPECT_EQ(title->text_colour(), QColor(0, 255, 0));
     EXPECT_EQ(title->height(), 54);
-    EXPECT_EQ(c<app::TransparentLabel>("透明标签_抽取进度")->text_colour(), QColor(255, 0, 0));
-    EXPECT_EQ(c<app::TransparentLabel>("透明标签_奖项等级")->text_colour(), QColor(255, 0, 0));
+    EXPECT_EQ(c<widgets::TransparentLabel>("透明标签_抽取进度")->text_colour(), QColor(255, 0, 0));
+    EXPECT_EQ(c<widgets::TransparentLabel>("透明标签_奖项等级")->text_colour(), QColor(255, 0, 0));
     // The results font has no colour key: it stays as designed.
-    EXPECT_EQ(c<app::TransparentLabel>("透明标签_中奖人")->text_colour(), QColor(255, 255, 0));
+    EXPECT_EQ(c<widgets::TransparentLabel>("透明标签_中奖人")->text_colour(), QColor(255, 255, 0));
     // Positions: the main title needs its left key, the selector is pulled back on screen.
     EXPECT_EQ(w("透明标签_主标题")->pos(), QPoint(5, 6));
     EXPECT_EQ(w("透明标签_副标题")->pos(), QPoint(0, 300));

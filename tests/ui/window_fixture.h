@@ -52,8 +52,10 @@ protected:
         return window->findChild<T*>(QString::fromUtf8(name));
     }
     // A control's text as UTF-8, for readable comparisons.
-    std::string text(const char* name) const { return text::to_utf8(app::text_bytes(w(name))); }
-    void set_text(const char* name, std::string_view utf8) { app::set_text_bytes(w(name), text::gbk(utf8)); }
+    std::string text(const char* name) const { return text::to_utf8(widgets::text_bytes(w(name))); }
+    void set_text(const char* name, std::string_view utf8) {
+        widgets::set_text_bytes(w(name), text::gbk(utf8));
+    }
     std::string config_value(const char* section, const char* key) const {
         return text::to_utf8(window->config().read(section, key));
     }

@@ -105,13 +105,13 @@ protected:
     void draw(int level) {
         c<QComboBox>("组合框1")->setCurrentIndex(level);
         console::select_level(*window);
-        tp.clock.on_process_events([this](int) { c<app::ImageButton>("超级按钮_停止")->click(); });
-        c<app::ImageButton>("超级按钮_开始")->click();
+        tp.clock.on_process_events([this](int) { c<widgets::ImageButton>("超级按钮_停止")->click(); });
+        c<widgets::ImageButton>("超级按钮_开始")->click();
         QCoreApplication::processEvents();  // a long batch reaches the label when the screen is next looked
                                             // at
     }
 
-    app::TransparentLabel* names() const { return c<app::TransparentLabel>("透明标签_中奖人"); }
+    widgets::TransparentLabel* names() const { return c<widgets::TransparentLabel>("透明标签_中奖人"); }
 
     // Where the names may go on the window: its whole width, from the label's top to the
     // level selector's row.

@@ -178,7 +178,7 @@ TEST(WidestEntries, AreLookedForOnceAFontWhileTheEntriesStayTheSame) {
 
 struct LookCase {
     const char* what;
-    std::function<void(app::TransparentLabel&)> change;
+    std::function<void(widgets::TransparentLabel&)> change;
 };
 
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.what; }
@@ -190,7 +190,7 @@ class LookedAtTest : public ::testing::TestWithParam<LookCase> {};
 TEST_P(LookedAtTest, ALabelOnlyLookedAtSeesTheLinesAsTheyGoNow) {
     QWidget screen;
     screen.resize(1400, 800);
-    auto* label = new app::TransparentLabel(&screen);
+    auto* label = new widgets::TransparentLabel(&screen);
     label->setGeometry(100, 100, 1200, 600);
     label->setFont(font_of(40));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -208,15 +208,16 @@ TEST_P(LookedAtTest, ALabelOnlyLookedAtSeesTheLinesAsTheyGoNow) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, LookedAtTest,
     ::testing::Values(LookCase{"names set while the label was hidden",
-                               [](app::TransparentLabel& l) {
+                               [](widgets::TransparentLabel& l) {
                                    l.hide();
                                    l.show_text(QStringLiteral("C3 欧阳诸葛司马上官\nD4 慕容长孙"));
                                    l.show();
                                }},
-                      LookCase{"a narrower label", [](app::TransparentLabel& l) { l.resize(900, 600); }},
-                      LookCase{
-                          "set to the left",
-                          [](app::TransparentLabel& l) { l.setAlignment(Qt::AlignLeft | Qt::AlignTop); }}),
+                      LookCase{"a narrower label", [](widgets::TransparentLabel& l) { l.resize(900, 600); }},
+                      LookCase{"set to the left",
+                               [](widgets::TransparentLabel& l) {
+                                   l.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                               }}),
     [](const auto& info) { return named(info); });
 
 }  // namespace

@@ -101,9 +101,9 @@ TEST_F(WinnersInViewTest, RollingLinesAndTheWinnersStandStill) {
     tp.clock.on_process_events([&](int) {
         if (frames.size() == 12) return;
         frames.push_back(places());
-        if (frames.size() == 12) c<app::ImageButton>("超级按钮_停止")->click();
+        if (frames.size() == 12) c<widgets::ImageButton>("超级按钮_停止")->click();
     });
-    c<app::ImageButton>("超级按钮_开始")->click();
+    c<widgets::ImageButton>("超级按钮_开始")->click();
     ASSERT_EQ(frames.size(), 12u);
     EXPECT_LT(QFontInfo(frames[0].first).pixelSize(), QFontInfo(names()->font()).pixelSize())
         << "20 winners fit the projector at the design's size: nothing shows steadiness here";
@@ -147,7 +147,7 @@ TEST_F(WinnersInViewTest, ABatchTooBigForTheScreenFillsItOverThePictureAndSaysHo
     QString all;
     for (int i = 1; i <= 100000; ++i) all += QStringLiteral("A%1 参会嘉宾%1\r\n").arg(i);
     names()->resize(names()->width(), 72 * 100000);
-    app::set_widget_text(names(), all);
+    widgets::set_widget_text(names(), all);
 
     const QStringList shown = names()->shown_lines();
     ASSERT_GT(shown.size(), 10);
@@ -201,7 +201,7 @@ TEST_F(WinnersInViewTest, ThePictureIsDimmedExactlyWhileTheNamesCoverIt) {
         ASSERT_TRUE(w("图片框_奖品")->isVisibleTo(window.get()));
         EXPECT_EQ(names()->covers_keep_clear(), d.covers);
         QCoreApplication::processEvents();  // the window hears of it once the names are laid out
-        const int shown = lightest(c<app::PictureBox>("图片框_奖品")->grab().toImage());
+        const int shown = lightest(c<widgets::PictureBox>("图片框_奖品")->grab().toImage());
         if (d.covers)
             EXPECT_LE(shown, 110) << "the white picture under the names is not dimmed";
         else
